@@ -1,0 +1,67 @@
+// Receive handling: every event of the serial control comes here.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <limits>
+
+#include "frmmain.h"
+#include "reply.h"
+#include "ui_frmmain.h"
+
+void frmMain::MSComm1_OnComm()
+{
+    if (CommEventCount < std::numeric_limits<std::int32_t>::max())
+        ++CommEventCount;
+    ui->lblErrCounter->setText(QString::number(CommEventCount));
+    if (MSComm1.commEvent() != SerialControl::Receive)
+        return;
+
+    const QByteArray bytes = MSComm1.input();
+    MSComm1.setInBufferCount(0);
+    const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    const std::size_t n = std::size_t(bytes.size());
+    ui->txtState->setPlainText(QString::fromStdString(modbus::replyText(b, n)));
+
+    // Only a reply that checks reaches the fields and turns the lamp green;
+    // noise, a bad CRC or an exception is shown above and nothing more.
+    bool sound = true;
+    switch (ReplyMode) {
+    case 1:
+        sound = modbus::isSoundDataReply(b, n);
+        if (sound) {
+            const QPalette::ColorRole role = QPalette::Text;
+            for (const modbus::FieldWrite &w :
+                 modbus::decodeDataReply(b, n, ui->txtStartID->text().toStdString())) {
+                if (w.field < 0 || w.field >= int(txtValue.size()))
+                    continue;
+                QLineEdit *field = txtValue[std::size_t(w.field)];
+                if (w.black) {
+                    if (field->palette().color(role) != Qt::black) {
+                        QPalette pal = field->palette();
+                        pal.setColor(role, Qt::black);
+                        field->setPalette(pal);
+                    }
+                } else {
+                    const QString text = QString::fromStdString(w.text);
+                    if (field->text() != text) // an unchanged value costs no repaint
+                        field->setText(text);
+                }
+            }
+        }
+        break;
+    case 5:
+    case 6:
+        sound = modbus::isExpectedAddressReply(b, n, lastRequest_);
+        if (sound) {
+            if (const auto address = modbus::addressReply(b, n, ReplyMode)) {
+                const QString text = QString::number(*address);
+                txtSetID[0]->setText(text);
+                ui->txtStationID->setText(text);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (sound)
+        setLamp(Lamp::Green);
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frames.h"
+
+namespace modbus {
+
+// A blank before every byte: " 01 03 0A".
+std::string replyText(const std::uint8_t *b, std::size_t n);
+
+// Register 0 of a reply goes to this value field; from the start-register
+// text at the moment the reply is decoded.
+long fieldOffset(std::string_view startText);
+
+// One write into the value fields: a text, or the black text colour.
+struct FieldWrite {
+    int field;
+    bool black; // true: set the colour, text unused
+    std::string text;
+    bool operator==(const FieldWrite &o) const
+    {
+        return field == o.field && black == o.black && text == o.text;
+    }
+};
+
+// The texts and colours a data reply gives, in the order they are applied.
+// Only registers whose two bytes were both received are decoded.
+std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n,
+                                        std::string_view startText);
+
+// The address a reply carries: byte 0 in mode 6, byte 3 in mode 5.
+std::optional<std::uint8_t> addressReply(const std::uint8_t *b, std::size_t n, int mode);
+
+// A complete normal reply to a read: function code without the exception
+// bit, and a CRC over address, function, count and data that matches.
+bool isSoundDataReply(const std::uint8_t *b, std::size_t n);
+
+// The bytes look like the answer to `request`: for a read of the address
+// (function 3) the function and a byte count of 2; for a write (function 6),
+// the echo of bytes 1 to 5. Byte 0 is not compared: the sensor answers the
+// service station with its own address.
+bool isExpectedAddressReply(const std::uint8_t *b, std::size_t n, const Frame &request);
+
+} // namespace modbus

@@ -1,0 +1,15 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+// A line format as the settings text gives it, e.g. "9600,N,8,1".
+struct LineSettings {
+    int baud;
+    char parity;   // 'N', 'E', 'O', 'M' or 'S'
+    int dataBits;  // 5 to 8
+    int stopTenths; // 10, 15 or 20 (1, 1.5 or 2 stop bits)
+};
+
+// Strict: digits, one letter, one digit, "1", "1.5" or "2", separated by
+// single commas, no blanks. Anything else is refused rather than guessed.
+std::optional<LineSettings> parseSettingsText(std::string_view text);

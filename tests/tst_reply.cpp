@@ -1,0 +1,222 @@
+#include <QtTest>
+
+#include "crc16.h"
+#include "hex_bytes.h"
+#include "reply.h"
+
+using modbus::FieldWrite;
+
+namespace {
+
+// A data reply to station 1, function 3, with a correct CRC.
+std::vector<std::uint8_t> dataReply(const std::vector<std::uint16_t> &words)
+{
+    std::vector<std::uint8_t> b{1, 3, std::uint8_t(2 * words.size())};
+    for (std::uint16_t w : words) {
+        b.push_back(std::uint8_t(w >> 8));
+        b.push_back(std::uint8_t(w & 0xFF));
+    }
+    const std::uint16_t crc = modbus::crc16(b.data(), b.size());
+    b.push_back(std::uint8_t(crc & 0xFF));
+    b.push_back(std::uint8_t(crc >> 8));
+    return b;
+}
+
+QString texts(const std::vector<FieldWrite> &writes)
+{
+    QStringList out;
+    for (const FieldWrite &w : writes)
+        out << (w.black ? QStringLiteral("%1:black").arg(w.field)
+                        : QStringLiteral("%1=%2").arg(w.field).arg(QString::fromStdString(w.text)));
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestReply : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replyText()
+    {
+        const auto b = hexVector("01 03 0A 00 FF");
+        QCOMPARE(QString::fromStdString(modbus::replyText(b.data(), b.size())),
+                 QStringLiteral(" 01 03 0A 00 FF"));
+        QCOMPARE(QString::fromStdString(modbus::replyText(nullptr, 0)), QString());
+    }
+
+    void fieldOffset_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("1") << "1" << 0;
+        QTest::newRow("2") << "2" << 2;
+        QTest::newRow("3") << "3" << 4;
+        QTest::newRow("2.9") << "2.9" << 2;
+        QTest::newRow("0.5") << "0.5" << 0;
+        QTest::newRow("not a number") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void fieldOffset()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, offset);
+        QCOMPARE(modbus::fieldOffset(start.toStdString()), long(offset));
+    }
+
+    // Word to text for each field's sign rule.
+    void wordTexts_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QString>("text");
+        const std::tuple<int, int, const char *> rows[] = {
+            {0, 2534, "25.34"},  {0, 20000, "200.00"}, {0, 20001, "-455.35"}, {0, 65000, "-5.36"},
+            {0, 65535, "0.00"},  {0, 0, "0.00"},       {1, 5530, "55.30"},    {1, 20001, "200.01"},
+            {1, 32768, "327.68"}, {1, 32769, "-327.67"}, {2, 65436, "-1.00"}, {3, 65535, "0.00"},
+            {3, 100, "1.00"},    {4, 9600, "9600"},     {4, 65535, "0"},       {4, 65534, "65534"},
+        };
+        for (const auto &[f, w, t] : rows)
+            QTest::addRow("field %d word %d", f, w) << f << w << QString(t);
+    }
+    void wordTexts()
+    {
+        QFETCH(int, field);
+        QFETCH(int, word);
+        QFETCH(QString, text);
+        // Start register 0 puts register k in field k: pad up to the field asked.
+        std::vector<std::uint16_t> words(std::size_t(field), 0);
+        words.push_back(std::uint16_t(word));
+        const auto b = dataReply(words);
+        const auto writes = modbus::decodeDataReply(b.data(), b.size(), "0");
+        const auto hit = std::find_if(writes.begin(), writes.end(),
+                                      [&](const FieldWrite &w) { return !w.black && w.field == field; });
+        QVERIFY(hit != writes.end());
+        QCOMPARE(QString::fromStdString(hit->text), text);
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("writes");
+        auto bytes = [](const std::vector<std::uint8_t> &v) { return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size())); };
+        const auto five = bytes(dataReply({2534, 5530, 65436, 50, 9600}));
+        QTest::newRow("five from 0") << five << "0"
+            << "0=25.34 0:black 1=55.30 1:black 2=-1.00 2:black 3=0.50 3:black 4=9600 4:black";
+        QTest::newRow("start 1 is 0") << five << "1"
+            << "0=25.34 0:black 1=55.30 1:black 2=-1.00 2:black 3=0.50 3:black 4=9600 4:black";
+        QTest::newRow("start 2 shifts by 2") << bytes(dataReply({1, 2, 9600})) << "2"
+            << "2=0.01 0:black 3=0.02 1:black 4=9600 2:black";
+        QTest::newRow("start text not a number") << bytes(dataReply({100})) << "x" << "0=1.00 0:black";
+        QTest::newRow("eight registers: no text past 4")
+            << bytes(dataReply({1, 2, 3, 4, 5, 6, 7, 8})) << "0"
+            << "0=0.01 0:black 1=0.02 1:black 2=0.03 2:black 3=0.04 3:black 4=5 4:black "
+               "5:black 6:black 7:black";
+        QTest::newRow("nine registers colour position 8")
+            << bytes(dataReply({0, 0, 0, 0, 0, 0, 0, 0, 0})) << "3"
+            << "4=0 0:black 1:black 2:black 3:black 4:black 5:black 6:black 7:black 8:black";
+        QTest::newRow("byte count 0") << hexBytes("01 03 00 20 F0") << "0" << "";
+        QTest::newRow("byte count 1") << hexBytes("01 03 01 05 00 00") << "0" << "";
+        QTest::newRow("byte count 3: one register") << hexBytes("01 03 03 00 64 07 00 00") << "0"
+            << "0=1.00 0:black";
+        QTest::newRow("shorter than its count") << hexBytes("01 03 0A 00 64 00 C8 01") << "0"
+            << "0=1.00 0:black 1=2.00 1:black";
+        QTest::newRow("two bytes") << hexBytes("01 03") << "0" << "";
+        QTest::newRow("nothing") << QByteArray() << "0" << "";
+        QTest::newRow("huge start") << bytes(dataReply({1})) << "1E400" << "0:black";
+        QTest::newRow("negative start") << bytes(dataReply({1, 2, 3})) << "-1" << "0:black 1:black 2:black";
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, start);
+        QFETCH(QString, writes);
+        const auto *b = reinterpret_cast<const std::uint8_t *>(reply.constData());
+        QCOMPARE(texts(modbus::decodeDataReply(b, std::size_t(reply.size()), start.toStdString())), writes);
+    }
+
+    void addressReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("address"); // -1: none
+        QTest::newRow("mode 6 takes byte 0") << hexBytes("07 03 02 00 07 00") << 6 << 7;
+        QTest::newRow("mode 6 byte 250") << hexBytes("FA 06 0A 00") << 6 << 250;
+        QTest::newRow("mode 5 takes byte 3") << hexBytes("01 06 0B 00 00 05") << 5 << 0;
+        QTest::newRow("mode 6 empty") << QByteArray() << 6 << -1;
+        QTest::newRow("mode 5 three bytes") << hexBytes("01 06 0B") << 5 << -1;
+        QTest::newRow("mode 1 none") << hexBytes("01 06 0B 00") << 1 << -1;
+    }
+    void addressReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, mode);
+        QFETCH(int, address);
+        const auto a = modbus::addressReply(reinterpret_cast<const std::uint8_t *>(reply.constData()),
+                                            std::size_t(reply.size()), mode);
+        QCOMPARE(a ? int(*a) : -1, address);
+    }
+
+    void soundDataReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("sound");
+        const auto good = dataReply({2534, 5530});
+        QByteArray g(reinterpret_cast<const char *>(good.data()), int(good.size()));
+        QTest::newRow("good") << g << true;
+        QByteArray badCrc = g;
+        badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x01);
+        QTest::newRow("bad crc") << badCrc << false;
+        QTest::newRow("short by one") << g.left(g.size() - 1) << false;
+        QTest::newRow("trailing byte is fine") << g + QByteArray(1, '\x55') << true;
+        QByteArray flipped = g;
+        flipped[4] = char(flipped[4] ^ 0x10);
+        QTest::newRow("data byte flipped") << flipped << false;
+        QTest::newRow("exception 01 83 02") << hexBytes("01 83 02 C0 F1") << false;
+        QTest::newRow("three bytes") << hexBytes("01 03 00") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void soundDataReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, sound);
+        QCOMPARE(modbus::isSoundDataReply(reinterpret_cast<const std::uint8_t *>(reply.constData()),
+                                          std::size_t(reply.size())),
+                 sound);
+    }
+
+    void expectedAddressReply_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("expected");
+        const QByteArray read = hexBytes("FA 03 00 00 00 01 91 81");
+        const QByteArray write = hexBytes("FA 06 0A 00 00 96 1F F7");
+        const QByteArray change = hexBytes("01 06 0B 00 00 05 4B ED");
+        QTest::newRow("address read reply") << read << hexBytes("01 03 02 00 01 79") << true;
+        QTest::newRow("address read, 6 bytes of noise") << read << hexBytes("55 AA 55 AA 55 AA") << false;
+        QTest::newRow("address read, exception") << read << hexBytes("01 83 02 C0 F1 00") << false;
+        QTest::newRow("address read, one stray byte") << read << hexBytes("07") << false;
+        QTest::newRow("write echo, own address") << write << hexBytes("01 06 0A 00 00 96") << true;
+        QTest::newRow("write echo wrong value") << write << hexBytes("01 06 0A 00 00 97") << false;
+        QTest::newRow("write, tail of a data reply") << write << hexBytes("00 05 25 80 12 34") << false;
+        QTest::newRow("change echo") << change << hexBytes("01 06 0B 00 00 05") << true;
+        QTest::newRow("change echo, five bytes") << change << hexBytes("01 06 0B 00 00") << false;
+    }
+    void expectedAddressReply()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, expected);
+        modbus::Frame f{};
+        std::copy(request.begin(), request.end(), f.begin());
+        QCOMPARE(modbus::isExpectedAddressReply(reinterpret_cast<const std::uint8_t *>(reply.constData()),
+                                                std::size_t(reply.size()), f),
+                 expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestReply)
+#include "tst_reply.moc"

@@ -1,0 +1,219 @@
+#include "frmmain.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "crc16.h"
+#include "system_ports.h"
+#include "ui_frmmain.h"
+
+namespace {
+
+// Typing into a list's field does nothing: Return would otherwise pick the
+// item that matches the typed text.
+class SwallowReturn : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Refreshes the port list's tool tips whenever the list drops down, so a
+// freshly plugged adapter shows where it landed.
+class OnShow : public QObject
+{
+public:
+    OnShow(QObject *parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            f_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> f_;
+};
+
+} // namespace
+
+frmMain::frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidget *parent)
+    : QWidget(parent), MSComm1(*comm), ui(std::make_unique<Ui::frmMain>()),
+      comm_(std::move(comm)), boxes_(boxes)
+{
+    ui->setupUi(this);
+    txtValue = {ui->txtValue_0, ui->txtValue_1, ui->txtValue_2, ui->txtValue_3,
+                ui->txtValue_4, ui->txtValue_5, ui->txtValue_6, ui->txtValue_7};
+    cmdSet = {ui->cmdSet_0, ui->cmdSet_1, ui->cmdSet_2, ui->cmdSet_3, ui->cmdSet_4, ui->cmdSet_5};
+    txtSetID = {ui->txtSetID_0, ui->txtSetID_1};
+    fixLook();
+    connectControls();
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::fixLook()
+{
+    setFixedSize(607, 454);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+
+    // One fixed palette, whatever the desktop theme: grey window, black texts.
+    QPalette pal;
+    const QColor grey(0xE0, 0xE0, 0xE0);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, grey);
+        pal.setColor(group, QPalette::WindowText, Qt::black);
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::AlternateBase, QColor(0xF0, 0xF0, 0xF0));
+        pal.setColor(group, QPalette::Text, Qt::black);
+        pal.setColor(group, QPalette::Button, grey);
+        pal.setColor(group, QPalette::ButtonText, Qt::black);
+        pal.setColor(group, QPalette::Highlight, QColor(0x00, 0x78, 0xD7));
+        pal.setColor(group, QPalette::HighlightedText, Qt::white);
+        pal.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+        pal.setColor(group, QPalette::ToolTipText, Qt::black);
+        pal.setColor(group, QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+        pal.setColor(group, QPalette::Light, Qt::white);
+        pal.setColor(group, QPalette::Midlight, QColor(0xEA, 0xEA, 0xEA));
+        pal.setColor(group, QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
+        pal.setColor(group, QPalette::Dark, QColor(0x80, 0x80, 0x80));
+        pal.setColor(group, QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Window, grey);
+    pal.setColor(QPalette::Disabled, QPalette::Button, grey);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::Base, grey);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    ui->Picture2->setAutoFillBackground(true);
+
+    // Never shown in this tool.
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->txtValue_5, ui->txtValue_6, ui->txtValue_7, ui->cmdSet_3, ui->cmdSet_4,
+             ui->cmdSet_5, ui->lblDanWei_12, ui->lblDanWei_9, ui->lblDanWei_11, ui->Label2_2,
+             ui->Label2_6, ui->Label2_0, ui->txtSetID_1, ui->cmdChangeID})
+        w->hide();
+
+    for (QComboBox *combo : {ui->Combo1, ui->Combo2, ui->Combo3, ui->Combo4, ui->Combo5}) {
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(new SwallowReturn(combo));
+    }
+    ui->Combo1->view()->installEventFilter(new OnShow(ui->Combo1, [this] { refreshPortTips(); }));
+    refreshPortTips();
+}
+
+void frmMain::connectControls()
+{
+    connect(ui->cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(ui->Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
+    connect(ui->Combo2, &QComboBox::activated, this, &frmMain::Combo2_Click);
+    connect(ui->comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
+    connect(ui->cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
+    connect(ui->cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
+    connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    for (int i = 0; i < int(cmdSet.size()); ++i)
+        connect(cmdSet[i], &QPushButton::clicked, this, [this, i] { cmdSet_Click(i); });
+    connect(ui->cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
+    connect(ui->cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+    MSComm1.setOnComm([this] { MSComm1_OnComm(); });
+}
+
+void frmMain::refreshPortTips()
+{
+    const QStringList devices = devicesForComs(ui->Combo1->count());
+    for (int i = 0; i < devices.size(); ++i)
+        ui->Combo1->setItemData(i, devices[i].isEmpty()
+                                       ? tr("此电脑上没有对应的串口设备")
+                                       : devices[i],
+                                Qt::ToolTipRole);
+}
+
+void frmMain::chooseItem(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index);
+    if (combo == ui->Combo1)
+        Combo1_Click();
+    else if (combo == ui->Combo2)
+        Combo2_Click();
+}
+
+void frmMain::setLamp(Lamp colour)
+{
+    QLabel *image = colour == Lamp::Green    ? ui->imgConnected
+                    : colour == Lamp::Yellow ? ui->ImgYellow
+                                             : ui->imgNotConnected;
+    image->raise();
+}
+
+frmMain::Lamp frmMain::lamp() const
+{
+    QWidget *front = ui->Picture2->childAt(ui->imgNotConnected->geometry().center());
+    if (front == ui->imgConnected)
+        return Lamp::Green;
+    if (front == ui->ImgYellow)
+        return Lamp::Yellow;
+    return Lamp::Red;
+}
+
+void frmMain::showMessage(const QString &text, const QString &title, MessageBoxes::Icon icon)
+{
+    // While a box is open its event loop keeps the polling timer ticking.
+    messageOpen_ = true;
+    boxes_.show(this, text, title, icon);
+    messageOpen_ = false;
+}
+
+QString frmMain::settingsText() const { return QString::number(CommRate) + QStringLiteral(",N,8,1"); }
+
+void frmMain::Crc16(const modbus::Frame &cmdstring, std::int16_t j)
+{
+    if (j < 0 || j >= std::int16_t(cmdstring.size()))
+        return;
+    const std::uint16_t crc = modbus::crc16(cmdstring.data(), std::size_t(j) + 1);
+    HiByte = std::uint8_t(crc & 0xFF);
+    LoByte = std::uint8_t(crc >> 8);
+}
+
+QString frmMain::FormatHex(std::uint8_t bb) { return QString::fromStdString(modbus::formatHex(bb)); }
+
+void frmMain::sealFrame(modbus::Frame &frame)
+{
+    Crc16(frame, 5);
+    frame[6] = HiByte;
+    frame[7] = LoByte;
+}
+
+QString frmMain::requestText(const modbus::Frame &frame) const
+{
+    QString text;
+    for (std::uint8_t b : frame)
+        text += FormatHex(b) + QLatin1Char(' ');
+    return text;
+}
+
+void frmMain::prepareReceive()
+{
+    MSComm1.setInBufferCount(0);
+    MSComm1.setInputLen(0);
+    MSComm1.setInputMode(1);
+    MSComm1.setRThreshold(0);
+}

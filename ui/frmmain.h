@@ -1,0 +1,93 @@
+#pragma once
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "frames.h"
+#include "message_boxes.h"
+#include "serial_control.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace Ui { class frmMain; }
+
+// The tool's one window: its controls, the state of the run, and one
+// handler per control event. The handlers live in files by subsystem:
+// serial/port_handling.cpp and logic/*.cpp.
+class frmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Lamp { Green, Yellow, Red };
+
+    // Runs the load steps before it returns; the window is then ready to show.
+    frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // State of the run. Public so tests can set up a case directly.
+    std::int16_t CommNum = 0;
+    std::int16_t CommRate = 0;
+    std::uint8_t HiByte = 0;  // CRC low-order byte: it travels first
+    std::uint8_t LoByte = 0;  // CRC high-order byte
+    bool PollEnabled = false;
+    QString CmdText;
+    std::int16_t ReplyMode = 0; // 0 none yet, 1 data read, 5 address change, 6 address read or write
+    std::int16_t ReplyLength = 0;
+    std::int32_t CommEventCount = 0;
+
+    // Controls, under their names; indexed groups as arrays.
+    Ui::frmMain &form() { return *ui; }
+    std::array<QLineEdit *, 8> txtValue{};
+    std::array<QPushButton *, 6> cmdSet{};
+    std::array<QLineEdit *, 2> txtSetID{};
+    QTimer Timer2;
+    SerialControl &MSComm1;
+
+    Lamp lamp() const;
+
+    // Event handlers.
+    void Form_Load();
+    void cmdCom_Click();
+    void Command1_Click();
+    void Combo1_Click();
+    void Combo2_Click();
+    void comDoOnce_Click();
+    void cmdOneM_Click();
+    void cmdStopOnce_Click();
+    void Timer2_Timer();
+    void cmdSet_Click(int index);
+    void cmdReadAdd_Click();
+    void cmdChangeID_Click();
+    void MSComm1_OnComm();
+
+    void OpenOnComm();
+    void Crc16(const modbus::Frame &cmdstring, std::int16_t j);
+    static QString FormatHex(std::uint8_t bb);
+
+    // Sets a list's chosen position and runs its choice handler inside the call.
+    void chooseItem(QComboBox *combo, int index);
+
+private:
+    void connectControls();
+    void fixLook();
+    void setLamp(Lamp colour);
+    void showMessage(const QString &text, const QString &title = {},
+                     MessageBoxes::Icon icon = MessageBoxes::Icon::None);
+    QString settingsText() const;
+    void singleRead(bool fromTick);
+    void prepareReceive();
+    void sealFrame(modbus::Frame &frame);
+    QString requestText(const modbus::Frame &frame) const;
+    void sendServiceRequest(std::int16_t mode, modbus::Frame frame, bool armThroughReplyLength);
+    void refreshPortTips();
+
+    std::unique_ptr<Ui::frmMain> ui;
+    std::unique_ptr<SerialControl> comm_;
+    MessageBoxes &boxes_;
+    modbus::Frame lastRequest_{};
+    bool messageOpen_ = false;
+};
