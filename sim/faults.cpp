@@ -1,0 +1,50 @@
+#include "faults.h"
+
+namespace sim {
+
+bool enableFault(Faults &faults, const std::string &name)
+{
+    bool Faults::*flag = nullptr;
+    if (name == "bad-crc")
+        flag = &Faults::badCrc;
+    else if (name == "exception")
+        flag = &Faults::exception;
+    else if (name == "silent")
+        flag = &Faults::silent;
+    else if (name == "short")
+        flag = &Faults::shortReply;
+    else if (name == "noise")
+        flag = &Faults::noise;
+    else if (name == "split")
+        flag = &Faults::split;
+    else
+        return false;
+    faults.*flag = true;
+    return true;
+}
+
+const char *faultNames()
+{
+    return "bad-crc, exception, silent, short, noise, split";
+}
+
+Bytes respond(Sensor &sensor, const Faults &faults, const Bytes &request)
+{
+    // A silent or failing sensor does not apply what it is asked to.
+    if (faults.silent)
+        return {};
+    Bytes reply;
+    if (!faults.exception)
+        reply = sensor.handle(request);
+    else if (sensor.listensTo(request[0]) && request[0] != BroadcastAddress)
+        reply = exceptionReply(sensor.address(), request[1], DeviceFailure);
+    if (reply.empty())
+        return reply;
+    if (faults.badCrc)
+        reply.back() ^= 0xFF;
+    if (faults.shortReply)
+        reply.resize(reply.size() / 2);
+    return reply;
+}
+
+} // namespace sim

@@ -1,0 +1,185 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+struct BadOption : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+long long parseInteger(const std::string &option, const std::string &text, long long min,
+                       long long max)
+{
+    errno = 0;
+    char *end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || v < min || v > max) {
+        throw BadOption(option + " wants a whole number from " + std::to_string(min) + " to "
+                        + std::to_string(max) + ", not '" + text + "'");
+    }
+    return v;
+}
+
+// A reading such as 25.34 as the register holds it: hundredths, and
+// negative values in two's complement.
+std::uint16_t parseHundredths(const std::string &option, const std::string &text, double min,
+                              double max)
+{
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !(v >= min && v <= max)) {
+        std::ostringstream msg;
+        msg << option << " wants a number from " << min << " to " << max << ", not '" << text
+            << "'";
+        throw BadOption(msg.str());
+    }
+    return static_cast<std::uint16_t>(std::lround(v * 100.0));
+}
+
+std::uint16_t parseRegisterValue(const std::string &option, const std::string &text)
+{
+    return static_cast<std::uint16_t>(parseInteger(option, text, -32768, 65535));
+}
+
+void parseFaults(Faults &faults, const std::string &list)
+{
+    std::istringstream in(list);
+    std::string name;
+    while (std::getline(in, name, ',')) {
+        if (!enableFault(faults, name))
+            throw BadOption("unknown fault '" + name + "' (known: " + faultNames() + ")");
+    }
+}
+
+} // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string> &args)
+{
+    ParsedOptions parsed;
+    Options &o = parsed.options;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            std::string name = args[i];
+            std::string value;
+            bool hasValue = false;
+            if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name.erase(eq);
+                hasValue = true;
+            }
+            auto next = [&]() -> const std::string & {
+                if (!hasValue) {
+                    if (i + 1 >= args.size())
+                        throw BadOption(name + " needs a value");
+                    value = args[++i];
+                    hasValue = true;
+                }
+                return value;
+            };
+            auto flag = [&]() {
+                if (hasValue)
+                    throw BadOption(name + " takes no value");
+                return true;
+            };
+
+            if (name == "--help" || name == "-h") {
+                parsed.outcome = ParsedOptions::Help;
+                return parsed;
+            } else if (name == "--link") {
+                o.link = next();
+                if (o.link.empty())
+                    throw BadOption("--link needs a path");
+            } else if (name == "--address") {
+                o.address = static_cast<std::uint8_t>(parseInteger(name, next(), 1, 250));
+            } else if (name == "--temp") {
+                o.registers[Temperature] = parseHundredths(name, next(), -327.68, 327.67);
+            } else if (name == "--humidity") {
+                o.registers[Humidity] = parseHundredths(name, next(), 0, 655.35);
+            } else if (name == "--temp-offset") {
+                o.registers[TempOffset] = parseHundredths(name, next(), -327.68, 327.67);
+            } else if (name == "--hum-offset") {
+                o.registers[HumOffset] = parseHundredths(name, next(), -327.68, 327.67);
+            } else if (name == "--baud") {
+                o.registers[BaudRate] = static_cast<std::uint16_t>(parseInteger(name, next(), 0, 65535));
+            } else if (name == "--reg") {
+                const std::string &v = next();
+                const auto eq = v.find('=');
+                if (eq == std::string::npos)
+                    throw BadOption("--reg wants N=V, not '" + v + "'");
+                const auto n = parseInteger("--reg N", v.substr(0, eq), 0, RegisterCount - 1);
+                o.registers[static_cast<std::size_t>(n)] = parseRegisterValue("--reg V", v.substr(eq + 1));
+            } else if (name == "--drift") {
+                o.drift = flag();
+            } else if (name == "--delay-ms") {
+                o.delayMs = static_cast<int>(parseInteger(name, next(), 0, 60000));
+            } else if (name == "--fault") {
+                parseFaults(o.faults, next());
+            } else if (name == "--vanish-after") {
+                o.vanishAfter = static_cast<int>(parseInteger(name, next(), 1, 1000000));
+            } else if (name == "--come-back-ms") {
+                o.comeBackMs = static_cast<int>(parseInteger(name, next(), 0, 3600000));
+            } else if (name == "--noise-burst") {
+                o.noiseBurst = static_cast<std::size_t>(parseInteger(name, next(), 1, 64 << 20));
+            } else if (name == "--seed") {
+                o.seed = static_cast<std::uint32_t>(parseInteger(name, next(), 0, 4294967295LL));
+            } else if (name == "--log") {
+                o.log = flag();
+            } else {
+                throw BadOption("unknown option '" + args[i] + "'");
+            }
+        }
+        if (o.link.empty())
+            throw BadOption("--link PATH is required");
+        if (o.comeBackMs >= 0 && o.vanishAfter == 0)
+            throw BadOption("--come-back-ms needs --vanish-after");
+    } catch (const BadOption &e) {
+        parsed.outcome = ParsedOptions::Error;
+        parsed.error = e.what();
+    }
+    return parsed;
+}
+
+std::string usage(const std::string &program)
+{
+    return "Usage: " + program + " --link PATH [options]\n"
+        "Plays an HT7250 temperature and humidity sensor (Modbus RTU slave) on a\n"
+        "pseudo-terminal, with a symlink to it at PATH. Prints 'ready PATH -> PTY'\n"
+        "when it serves and 'gone PATH' when it vanishes; stops on SIGTERM or SIGINT.\n"
+        "\n"
+        "  --link PATH          where to put the symlink (a stale symlink is replaced)\n"
+        "  --address N          own bus address, 1 to 250 (default 1); 250 is also\n"
+        "                       always answered\n"
+        "  --temp T             starting temperature in ℃ (default 25.34)\n"
+        "  --humidity H         starting humidity in %Rh (default 55.30)\n"
+        "  --temp-offset T      temperature calibration offset (default 0.00)\n"
+        "  --hum-offset H       humidity calibration offset (default 0.00)\n"
+        "  --baud N             baud rate register (default 9600)\n"
+        "  --reg N=V            holding register N (0 to 7) to V (-32768 to 65535)\n"
+        "  --drift              let temperature and humidity wander a little each second\n"
+        "  --delay-ms N         wait N ms before each reply\n"
+        "  --fault NAME[,NAME]  misbehave; may be repeated. Names:\n"
+        "                       bad-crc    every reply's CRC wrong\n"
+        "                       exception  every request answered by exception 04\n"
+        "                       silent     no replies\n"
+        "                       short      replies cut to half their length\n"
+        "                       noise      random bytes a few ms after each reply\n"
+        "                       split      replies written byte by byte, a few ms apart\n"
+        "  --vanish-after N     after N replies remove the pty and the symlink\n"
+        "  --come-back-ms M     with --vanish-after: serve a fresh pty at PATH M ms\n"
+        "                       after vanishing, and so on\n"
+        "  --noise-burst BYTES  one burst of that many random bytes after the first reply\n"
+        "  --seed N             seed for the random bytes (default 1)\n"
+        "  --log                one line per request and reply on stderr\n"
+        "  --help               this text\n";
+}
+
+} // namespace sim

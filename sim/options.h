@@ -1,0 +1,39 @@
+#pragma once
+#include "faults.h"
+#include "sensor.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Options
+{
+    std::string link;
+    std::uint8_t address = 1;
+    // 25.34 ℃, 55.30 %Rh, no offsets, 9600 baud, then the three others.
+    RegisterFile registers{2534, 5530, 0, 0, 9600, 1, 4095, 750};
+    bool drift = false;
+    int delayMs = 0;
+    Faults faults;
+    int vanishAfter = 0;   // 0: never
+    int comeBackMs = -1;   // < 0: stay away
+    std::size_t noiseBurst = 0;
+    std::uint32_t seed = 1;
+    bool log = false;
+};
+
+struct ParsedOptions
+{
+    enum Outcome { Run, Help, Error } outcome = Run;
+    Options options;
+    std::string error;
+};
+
+// args without the program name
+ParsedOptions parseOptions(const std::vector<std::string> &args);
+
+std::string usage(const std::string &program);
+
+} // namespace sim

@@ -1,0 +1,248 @@
+#include "serve.h"
+
+#include "drift.h"
+#include "output_queue.h"
+#include "pty_link.h"
+
+#include "crc16.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <poll.h>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+using Clock = OutputQueue::Clock;
+using std::chrono::milliseconds;
+
+// At 9600 baud a character takes 1.15 ms; a pause of several characters
+// ends whatever was not a request.
+constexpr milliseconds SilenceGap{5};
+constexpr milliseconds SplitGap{3};
+constexpr milliseconds NoiseGap{5};
+// How long a vanishing sensor waits for the client to take its last reply:
+// closing the master drops what is unread.
+constexpr milliseconds DrainLimit{1000};
+
+std::string hex(const Bytes &bytes)
+{
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += modbus::formatHex(b);
+    }
+    return text;
+}
+
+class Server
+{
+public:
+    Server(const Options &options)
+        : o_(options), sensor_(options.address, options.registers), drift_(sensor_),
+          rng_(options.seed)
+    {
+    }
+
+    int run(int stopFd);
+
+private:
+    void appear();
+    void vanish(Clock::time_point now);
+    void readRequests(Clock::time_point now);
+    void queueReply(Bytes reply, Clock::time_point now);
+    Bytes randomBytes(std::size_t n);
+    void log(const char *what, const Bytes &bytes) const;
+    int timeoutMs(Clock::time_point now) const;
+
+    const Options &o_;
+    Sensor sensor_;
+    Drift drift_;
+    std::mt19937 rng_;
+    PtyLink link_;
+    Bytes input_;
+    Clock::time_point lastInput_;
+    OutputQueue output_;
+    int replies_ = 0;                 // since the pty appeared
+    bool burstSent_ = false;
+    std::optional<Clock::time_point> drainUntil_;
+    std::optional<Clock::time_point> comeBackAt_;
+    Clock::time_point started_;
+    unsigned driftSecond_ = 0;
+};
+
+void Server::appear()
+{
+    link_.open(o_.link);
+    replies_ = 0;
+    input_.clear();
+    output_.clear();
+    std::cout << "ready " << link_.linkPath() << " -> " << link_.slaveName() << std::endl;
+}
+
+void Server::vanish(Clock::time_point now)
+{
+    link_.close();
+    drainUntil_.reset();
+    input_.clear();
+    output_.clear();
+    std::cout << "gone " << o_.link << std::endl;
+    if (o_.comeBackMs >= 0)
+        comeBackAt_ = now + milliseconds(o_.comeBackMs);
+}
+
+Bytes Server::randomBytes(std::size_t n)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    Bytes bytes(n);
+    for (auto &b : bytes)
+        b = static_cast<std::uint8_t>(byte(rng_));
+    return bytes;
+}
+
+void Server::log(const char *what, const Bytes &bytes) const
+{
+    if (o_.log)
+        std::cerr << what << ' ' << hex(bytes) << std::endl;
+}
+
+void Server::queueReply(Bytes reply, Clock::time_point now)
+{
+    log("tx", reply);
+    const milliseconds delay(o_.delayMs);
+    if (o_.faults.split) {
+        for (std::size_t i = 0; i < reply.size(); ++i)
+            output_.push(Bytes{reply[i]}, i == 0 ? delay : SplitGap, now);
+    } else {
+        output_.push(std::move(reply), delay, now);
+    }
+    if (o_.faults.noise) {
+        std::uniform_int_distribution<std::size_t> length(1, 16);
+        output_.push(randomBytes(length(rng_)), NoiseGap, now);
+    }
+    if (o_.noiseBurst > 0 && !burstSent_) {
+        output_.push(randomBytes(o_.noiseBurst), NoiseGap, now);
+        burstSent_ = true;
+    }
+}
+
+void Server::readRequests(Clock::time_point now)
+{
+    std::uint8_t chunk[4096];
+    const ssize_t n = ::read(link_.master(), chunk, sizeof chunk);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR)
+            return;
+        throw std::runtime_error(std::string("reading the pty: ") + std::strerror(errno));
+    }
+    input_.insert(input_.end(), chunk, chunk + n);
+    lastInput_ = now;
+    while (const std::size_t len = completeRequestLength(input_)) {
+        const Bytes request(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(len));
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(len));
+        log("rx", request);
+        Bytes reply = respond(sensor_, o_.faults, request);
+        if (!reply.empty()) {
+            queueReply(std::move(reply), now);
+            ++replies_;
+        }
+    }
+}
+
+int Server::timeoutMs(Clock::time_point now) const
+{
+    std::optional<Clock::time_point> next;
+    auto consider = [&](Clock::time_point t) {
+        if (!next || t < *next)
+            next = t;
+    };
+    if (o_.drift)
+        consider(started_ + std::chrono::seconds(driftSecond_ + 1));
+    if (!input_.empty())
+        consider(lastInput_ + SilenceGap);
+    if (const auto due = output_.due(); due && *due > now)
+        consider(*due);
+    if (comeBackAt_)
+        consider(*comeBackAt_);
+    if (drainUntil_)
+        consider(now + milliseconds(1));
+    if (!next)
+        return -1;
+    const auto ms = std::chrono::ceil<milliseconds>(*next - now).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+}
+
+int Server::run(int stopFd)
+{
+    try {
+        started_ = Clock::now();
+        appear();
+        for (;;) {
+            const Clock::time_point before = Clock::now();
+            pollfd fds[2] = {{stopFd, POLLIN, 0}, {link_.master(), 0, 0}};
+            if (link_.isOpen()) {
+                fds[1].events = POLLIN;
+                if (const auto due = output_.due(); due && *due <= before)
+                    fds[1].events |= POLLOUT;
+            }
+            if (::poll(fds, link_.isOpen() ? 2 : 1, timeoutMs(before)) < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+            }
+            if (fds[0].revents)
+                return 0;
+            const Clock::time_point now = Clock::now();
+
+            if (o_.drift) {
+                while (now >= started_ + std::chrono::seconds(driftSecond_ + 1))
+                    drift_.apply(sensor_, ++driftSecond_);
+            }
+            if (comeBackAt_ && now >= *comeBackAt_) {
+                comeBackAt_.reset();
+                appear();
+                continue;
+            }
+            if (!link_.isOpen())
+                continue;
+            if (fds[1].revents & (POLLERR | POLLNVAL))
+                throw std::runtime_error("the pty failed");
+            if (fds[1].revents & POLLIN)
+                readRequests(now);
+            if (!input_.empty() && now - lastInput_ >= SilenceGap) {
+                log("drop", input_);
+                input_.clear();
+            }
+            if (!output_.flush(link_.master(), now))
+                throw std::runtime_error(std::string("writing the pty: ") + std::strerror(errno));
+
+            if (o_.vanishAfter > 0 && replies_ >= o_.vanishAfter && output_.empty()) {
+                if (!drainUntil_)
+                    drainUntil_ = now + DrainLimit;
+                if (link_.unreadByClient() == 0 || now >= *drainUntil_)
+                    vanish(now);
+            }
+        }
+    } catch (const std::exception &e) {
+        std::cerr << "ht7250-sim: " << e.what() << std::endl;
+        return 1;
+    }
+}
+
+} // namespace
+
+int serve(const Options &options, int stopFd)
+{
+    Server server(options);
+    return server.run(stopFd);
+}
+
+} // namespace sim
