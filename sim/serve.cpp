@@ -29,7 +29,9 @@ constexpr milliseconds SilenceGap{5};
 constexpr milliseconds SplitGap{3};
 constexpr milliseconds NoiseGap{5};
 // How long a vanishing sensor waits for the client to take its last reply:
-// closing the master drops what is unread.
+// closing the master drops what is unread. The unread count only shows the
+// bytes once the kernel has moved them to the slave side, so give it a moment.
+constexpr milliseconds DrainSettle{20};
 constexpr milliseconds DrainLimit{1000};
 
 std::string hex(const Bytes &bytes)
@@ -73,7 +75,7 @@ private:
     OutputQueue output_;
     int replies_ = 0;                 // since the pty appeared
     bool burstSent_ = false;
-    std::optional<Clock::time_point> drainUntil_;
+    std::optional<Clock::time_point> drainSince_;
     std::optional<Clock::time_point> comeBackAt_;
     Clock::time_point started_;
     unsigned driftSecond_ = 0;
@@ -91,7 +93,7 @@ void Server::appear()
 void Server::vanish(Clock::time_point now)
 {
     link_.close();
-    drainUntil_.reset();
+    drainSince_.reset();
     input_.clear();
     output_.clear();
     std::cout << "gone " << o_.link << std::endl;
@@ -172,7 +174,7 @@ int Server::timeoutMs(Clock::time_point now) const
         consider(*due);
     if (comeBackAt_)
         consider(*comeBackAt_);
-    if (drainUntil_)
+    if (drainSince_)
         consider(now + milliseconds(1));
     if (!next)
         return -1;
@@ -225,9 +227,10 @@ int Server::run(int stopFd)
                 throw std::runtime_error(std::string("writing the pty: ") + std::strerror(errno));
 
             if (o_.vanishAfter > 0 && replies_ >= o_.vanishAfter && output_.empty()) {
-                if (!drainUntil_)
-                    drainUntil_ = now + DrainLimit;
-                if (link_.unreadByClient() == 0 || now >= *drainUntil_)
+                if (!drainSince_)
+                    drainSince_ = now;
+                const auto waited = now - *drainSince_;
+                if ((waited >= DrainSettle && link_.unreadByClient() == 0) || waited >= DrainLimit)
                     vanish(now);
             }
         }

@@ -1,0 +1,373 @@
+// ht7250-sim as a client on the line sees it: the program itself, over its
+// pty, with plain POSIX I/O.
+#include "pty_client.h"
+#include "sensor_conversations.h"
+#include "sim_process.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray frame(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+QString hex(const QByteArray &b)
+{
+    return QString::fromLatin1(b.toHex(' ').toUpper());
+}
+
+const QByteArray ReadFive = frame("01 03 00 00 00 05 85 C9");
+const QByteArray ReplyFive = frame("01 03 0A 09 E6 15 9A 00 00 00 00 25 80 F6 F7");
+
+// A reply is over when the line stays quiet a little longer than the
+// simulator's split gaps.
+constexpr int ReplyWaitMs = 1000;
+constexpr int QuietMs = 30;
+// How long to listen for a reply that must not come.
+constexpr int NoReplyMs = 150;
+
+struct Finished
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+Finished runSim(const QStringList &args)
+{
+    QProcess p;
+    p.start(SimProcess::program(), args);
+    Finished f;
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return f;
+    }
+    f.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    f.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    f.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return f;
+}
+
+} // namespace
+
+class TstSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void conversations_data() { addSensorConversations(); }
+    void conversations();
+    void requestInPieces();
+    void twoRequestsAtOnce();
+    void timingFaults_data();
+    void timingFaults();
+    void noiseFollowsItsSeed();
+    void noiseBurstOfOneMebibyte();
+    void driftShowsWhilePolling();
+    void vanishAfterReplies();
+    void pulledOutAndReplugged();
+
+    void stopsOnSignal_data();
+    void stopsOnSignal();
+    void replacesStaleSymlink();
+    void refusesRegularFile();
+    void badOptions_data();
+    void badOptions();
+    void help();
+};
+
+void TstSim::initTestCase()
+{
+    QVERIFY2(QFileInfo(SimProcess::program()).isExecutable(),
+             "HT7250_SIM must name the built ht7250-sim");
+}
+
+void TstSim::conversations()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, replies);
+
+    SimProcess sim;
+    QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY2(line.isOpen(), qPrintable(line.errorString()));
+
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        QVERIFY(line.send(QByteArray::fromHex(requests[i].toLatin1())));
+        const bool expectNone = replies[i].isEmpty();
+        const QByteArray got = line.readUntilQuiet(expectNone ? NoReplyMs : ReplyWaitMs, QuietMs);
+        QCOMPARE(hex(got), replies[i]);
+    }
+}
+
+// Bytes of one request that arrive a little apart still make one request.
+void TstSim::requestInPieces()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.isOpen());
+
+    QVERIFY(line.send(ReadFive.left(3)));
+    QVERIFY(line.send(ReadFive.mid(3)));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), hex(ReplyFive));
+
+    // A fragment followed by a pause is dropped, and the next request stands alone.
+    QVERIFY(line.send(ReadFive.left(5)));
+    QCOMPARE(line.readUntilQuiet(NoReplyMs, QuietMs), QByteArray());
+    QVERIFY(line.send(ReadFive));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), hex(ReplyFive));
+}
+
+void TstSim::twoRequestsAtOnce()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.send(ReadFive + frame("01 03 00 04 00 01 C5 CB")));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)),
+             hex(ReplyFive + frame("01 03 02 25 80 A3 74")));
+}
+
+void TstSim::timingFaults_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("minLatencyMs");   // request written to first reply byte
+    QTest::addColumn<int>("minSpreadMs");    // first to last reply byte
+    QTest::addColumn<bool>("trailing");      // more bytes after the reply
+
+    QTest::newRow("no fault") << QStringList{} << 0 << 0 << false;
+    // 14 gaps of 3 ms between 15 bytes
+    QTest::newRow("split") << QStringList{"--fault", "split"} << 0 << 14 * 3 << false;
+    QTest::newRow("noise") << QStringList{"--fault", "noise"} << 0 << 0 << true;
+    QTest::newRow("noise and split") << QStringList{"--fault", "noise,split"} << 0 << 14 * 3 << true;
+    QTest::newRow("delay 150 ms") << QStringList{"--delay-ms", "150"} << 150 << 0 << false;
+}
+
+void TstSim::timingFaults()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, minLatencyMs);
+    QFETCH(int, minSpreadMs);
+    QFETCH(bool, trailing);
+
+    SimProcess sim;
+    QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.isOpen());
+
+    // Twice: noise after the first reply must not spoil the second.
+    for (int round = 0; round < 2; ++round) {
+        line.discardInput();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(line.send(ReadFive));
+        const QByteArray first = line.read(1, ReplyWaitMs);
+        const qint64 latency = clock.elapsed();
+        const QByteArray rest = line.read(ReplyFive.size() - 1, ReplyWaitMs);
+        const qint64 spread = clock.elapsed() - latency;
+        QCOMPARE(hex(first + rest), hex(ReplyFive));
+        QVERIFY2(latency >= minLatencyMs, qPrintable(QString::number(latency)));
+        QVERIFY2(spread >= minSpreadMs, qPrintable(QString::number(spread)));
+        QCOMPARE(!line.readUntilQuiet(100, QuietMs).isEmpty(), trailing);
+    }
+}
+
+void TstSim::noiseFollowsItsSeed()
+{
+    auto noiseWith = [](const QString &seed) {
+        SimProcess sim;
+        if (!sim.start({"--fault", "noise", "--seed", seed}))
+            return QByteArray();
+        PtyClient line(sim.linkPath());
+        QByteArray noise;
+        for (int i = 0; i < 3; ++i) {
+            line.send(ReadFive);
+            noise += line.readUntilQuiet(ReplyWaitMs, 50).mid(ReplyFive.size());
+        }
+        return noise;
+    };
+    const QByteArray seven = noiseWith("7");
+    QVERIFY(!seven.isEmpty());
+    QCOMPARE(noiseWith("7"), seven);
+    QVERIFY(noiseWith("8") != seven);
+}
+
+void TstSim::noiseBurstOfOneMebibyte()
+{
+    const int burst = 1 << 20;
+    SimProcess sim;
+    QVERIFY2(sim.start({"--noise-burst", QString::number(burst)}), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.send(ReadFive));
+    QCOMPARE(hex(line.read(ReplyFive.size(), ReplyWaitMs)), hex(ReplyFive));
+    // The burst comes after the reply, never inside it, and only once.
+    QCOMPARE(line.readUntilQuiet(ReplyWaitMs, 200, 2 * burst).size(), burst);
+    QVERIFY(line.send(ReadFive));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, 100)), hex(ReplyFive));
+}
+
+void TstSim::driftShowsWhilePolling()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start({"--drift"}), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    const QByteArray readTwo = frame("01 03 00 00 00 02 C4 0B");
+
+    QVERIFY(line.send(readTwo));
+    const QByteArray first = line.read(9, ReplyWaitMs);
+    QCOMPARE(first.size(), 9);
+    QByteArray later = first;
+    QElapsedTimer clock;
+    clock.start();
+    // Poll as the tool would, every 200 ms, until a value changes.
+    while (later == first && clock.elapsed() < 3000) {
+        QTest::qWait(200);
+        QVERIFY(line.send(readTwo));
+        later = line.read(9, ReplyWaitMs);
+        QCOMPARE(later.size(), 9);
+    }
+    QVERIFY2(later != first, "no drift within 3 s");
+    auto word = [](const QByteArray &r, int at) {
+        return int(qint16(quint8(r[at]) << 8 | quint8(r[at + 1])));
+    };
+    // Small steps around the start values (25.34 ℃, 55.30 %Rh).
+    QVERIFY(qAbs(word(later, 3) - 2534) <= 10);
+    QVERIFY(qAbs(word(later, 5) - 5530) <= 25);
+}
+
+void TstSim::vanishAfterReplies()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start({"--vanish-after", "2"}), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.send(ReadFive));
+    QCOMPARE(hex(line.read(ReplyFive.size(), ReplyWaitMs)), hex(ReplyFive));
+    QVERIFY(line.send(ReadFive));
+    // The last reply is delivered whole before the pty goes.
+    QCOMPARE(hex(line.read(ReplyFive.size(), ReplyWaitMs)), hex(ReplyFive));
+
+    QCOMPARE(sim.waitForLine("gone"), "gone " + sim.linkPath());
+    QVERIFY(!QFileInfo(sim.linkPath()).isSymLink());
+    QVERIFY(line.hungUp(1000));
+    QVERIFY(sim.stop());
+}
+
+// The adapter drill: twenty times pulled out and plugged back in.
+void TstSim::pulledOutAndReplugged()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start({"--vanish-after", "1", "--come-back-ms", "20"}), qPrintable(sim.errorString()));
+    for (int round = 0; round < 20; ++round) {
+        if (round > 0)
+            QVERIFY2(!sim.waitForLine("ready").isEmpty(), qPrintable(QString::number(round)));
+        PtyClient line(sim.linkPath());
+        QVERIFY2(line.isOpen(), qPrintable(line.errorString()));
+        QVERIFY(line.send(ReadFive));
+        QCOMPARE(hex(line.read(ReplyFive.size(), ReplyWaitMs)), hex(ReplyFive));
+        QVERIFY(!sim.waitForLine("gone").isEmpty());
+        QVERIFY(line.hungUp(1000));
+    }
+}
+
+void TstSim::stopsOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// With a client still holding the line, as the tool would.
+void TstSim::stopsOnSignal()
+{
+    QFETCH(int, signal);
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.isOpen());
+    QVERIFY(QFileInfo(sim.linkPath()).isSymLink());
+    QVERIFY2(sim.stop(signal), qPrintable(sim.errorString()));
+}
+
+void TstSim::replacesStaleSymlink()
+{
+    SimProcess sim;
+    QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such-pty"), sim.linkPath()));
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    QCOMPARE(QFileInfo(sim.linkPath()).symLinkTarget(), sim.devicePath());
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.send(ReadFive));
+    QCOMPARE(hex(line.read(ReplyFive.size(), ReplyWaitMs)), hex(ReplyFive));
+}
+
+void TstSim::refusesRegularFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("com1");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+
+    const Finished f = runSim({"--link", path});
+    QCOMPARE(f.exitCode, 1);
+    QVERIFY2(f.err.contains(path), qPrintable(f.err));
+    QVERIFY(f.out.isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+}
+
+void TstSim::badOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named");   // the message names what is wrong
+
+    QTest::newRow("no --link") << QStringList{} << "--link";
+    QTest::newRow("unknown option") << QStringList{"--speed", "9600"} << "--speed";
+    QTest::newRow("address 0") << QStringList{"--address", "0"} << "--address";
+    QTest::newRow("address 251") << QStringList{"--address", "251"} << "--address";
+    QTest::newRow("temperature not a number") << QStringList{"--temp", "warm"} << "--temp";
+    QTest::newRow("unknown fault") << QStringList{"--fault", "bad-crc,flaky"} << "flaky";
+    QTest::newRow("register 8") << QStringList{"--reg", "8=1"} << "--reg";
+    QTest::newRow("value missing") << QStringList{"--delay-ms"} << "--delay-ms";
+    QTest::newRow("come back without vanishing") << QStringList{"--come-back-ms", "5"} << "--vanish-after";
+}
+
+void TstSim::badOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    if (!args.isEmpty())
+        args.prepend(dir.filePath("com1")), args.prepend("--link");
+    const Finished f = runSim(args);
+    QCOMPARE(f.exitCode, 2);
+    QVERIFY2(f.err.contains(named), qPrintable(f.err));
+    QVERIFY(f.out.isEmpty());
+    QVERIFY(!QFileInfo(dir.filePath("com1")).isSymLink());
+}
+
+void TstSim::help()
+{
+    const Finished f = runSim({"--help"});
+    QCOMPARE(f.exitCode, 0);
+    for (const char *option : {"--link", "--address", "--temp", "--humidity", "--temp-offset",
+                               "--hum-offset", "--baud", "--reg", "--drift", "--delay-ms", "--fault",
+                               "--vanish-after", "--come-back-ms", "--noise-burst", "--seed", "--log"})
+        QVERIFY2(f.out.contains(QLatin1String(option)), option);
+    for (const char *fault : {"bad-crc", "exception", "silent", "short", "noise", "split"})
+        QVERIFY2(f.out.contains(QLatin1String(fault)), fault);
+}
+
+QTEST_GUILESS_MAIN(TstSim)
+#include "tst_sim.moc"
