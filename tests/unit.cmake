@@ -3,3 +3,13 @@ ht_add_test(tst_framing SOURCES tst_framing.cpp LIBS ht_modbus)
 ht_add_test(tst_number SOURCES tst_number.cpp LIBS ht_modbus)
 ht_add_test(tst_reply SOURCES tst_reply.cpp LIBS ht_modbus)
 ht_add_test(tst_serial_pure SOURCES tst_serial_pure.cpp LIBS ht_serial_pure)
+
+# The window on a scripted port.
+add_library(ht_window_fixture INTERFACE)
+target_include_directories(ht_window_fixture INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+# Listed as a source of every test that uses it, so AUTOUIC sees its form include.
+target_sources(ht_window_fixture INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/window_fixture.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/fake_serial_control.h)
+target_link_libraries(ht_window_fixture INTERFACE ht_window Qt6::Test)
+ht_add_test(tst_single_read SOURCES tst_single_read.cpp LIBS ht_window_fixture)
+ht_add_test(tst_receive SOURCES tst_receive.cpp LIBS ht_window_fixture)

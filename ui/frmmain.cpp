@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>

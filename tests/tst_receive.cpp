@@ -1,0 +1,168 @@
+#include "crc16.h"
+#include "hex_bytes.h"
+#include "window_fixture.h"
+
+namespace {
+
+// A reply to a read from `station`, with a correct CRC unless told otherwise.
+QByteArray dataReply(const QList<int> &words, bool goodCrc = true)
+{
+    QByteArray b;
+    b.append(char(1)).append(char(3)).append(char(2 * words.size()));
+    for (int w : words)
+        b.append(char(w >> 8)).append(char(w & 0xFF));
+    std::uint16_t crc = modbus::crc16(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
+    if (!goodCrc)
+        crc ^= 0x0101;
+    return b.append(char(crc & 0xFF)).append(char(crc >> 8));
+}
+
+QStringList values(frmMain &w)
+{
+    QStringList v;
+    for (QLineEdit *e : w.txtValue)
+        v << e->text();
+    return v;
+}
+
+} // namespace
+
+class TestReceive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readReplyFillsFields()
+    {
+        WindowFixture f;
+        f.click(f.ui().comDoOnce);
+        const QByteArray reply = dataReply({2534, 5530, 65436, 50, 9600});
+        f.comm->deliver(reply.left(14));
+        QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("0")); // below the threshold: no event
+        f.comm->deliver(reply.mid(14));
+        QCOMPARE(values(*f.w), (QStringList{"25.34", "55.30", "-1.00", "0.50", "9600", "0", "0", "0"}));
+        QCOMPARE(f.ui().txtState->toPlainText(), QString::fromLatin1(" " + reply.toHex(' ').toUpper()));
+        QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("1"));
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(f.w->txtValue[i]->palette().color(QPalette::Text), QColor(Qt::black));
+        QVERIFY(f.comm->waiting.isEmpty());
+    }
+
+    // The start field at the time of the reply decides where register 0 goes.
+    void offsetAtDecodeTime()
+    {
+        WindowFixture f;
+        f.ui().txtDataLength->setText(QStringLiteral("3"));
+        f.click(f.ui().comDoOnce);
+        f.ui().txtStartID->setText(QStringLiteral("2"));
+        f.comm->deliver(dataReply({1, 2, 9600}));
+        QCOMPARE(values(*f.w), (QStringList{"0", "0", "0.01", "0.02", "9600", "0", "0", "0"}));
+    }
+
+    // A reply that does not check is shown, counted, and goes no further.
+    void unsoundReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("bad CRC") << dataReply({2534, 5530, 100, 200, 9600}, false);
+        QTest::newRow("exception, padded to the threshold") << hexBytes("01 83 02 C0 F1 00 00 00 00 00 00 00 00 00 00");
+        QTest::newRow("noise") << hexBytes("55 AA 55 AA 55 AA 55 AA 55 AA 55 AA 55 AA 55");
+    }
+    void unsoundReplies()
+    {
+        QFETCH(QByteArray, reply);
+        WindowFixture f;
+        f.click(f.ui().comDoOnce);
+        f.comm->deliver(reply);
+        QCOMPARE(values(*f.w), QStringList(8, QStringLiteral("0")));
+        QCOMPARE(f.ui().txtState->toPlainText(), QString::fromLatin1(" " + reply.toHex(' ').toUpper()));
+        QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("1"));
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
+    }
+
+    // Mode 6 and 5 take the address only from the reply the request awaits.
+    void addressReplies_data()
+    {
+        QTest::addColumn<QString>("command"); // read, write, change
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("address"); // empty: fields keep "1"
+        QTest::newRow("address read") << "read" << hexBytes("07 03 02 00 07 C5") << "7";
+        QTest::newRow("address read, noise") << "read" << hexBytes("99 88 77 66 55 44") << "";
+        QTest::newRow("address read, exception") << "read" << hexBytes("07 83 02 C1 31 00") << "";
+        QTest::newRow("write echo") << "write" << hexBytes("09 06 0A 00 00 96") << "9";
+        QTest::newRow("write, tail of a data reply") << "write" << hexBytes("00 05 25 80 12 34") << "";
+        QTest::newRow("change echo, byte 3") << "change" << hexBytes("01 06 0B 00 00 05") << "0";
+        QTest::newRow("change, wrong echo") << "change" << hexBytes("01 06 0B 00 00 06") << "";
+    }
+    void addressReplies()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, address);
+        WindowFixture f;
+        auto &ui = f.ui();
+        if (command == QLatin1String("read")) {
+            f.click(ui.cmdReadAdd);
+        } else if (command == QLatin1String("write")) {
+            f.w->txtValue[2]->setText(QStringLiteral("1.5"));
+            f.click(f.w->cmdSet[0]);
+        } else {
+            f.w->txtSetID[1]->setText(QStringLiteral("5"));
+            f.w->cmdChangeID_Click();
+        }
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+        ui.imgNotConnected->raise();
+        const QStringList before = values(*f.w);
+        f.comm->deliver(reply);
+        const QString want = address.isEmpty() ? QStringLiteral("1") : address;
+        QCOMPARE(f.w->txtSetID[0]->text(), want);
+        QCOMPARE(ui.txtStationID->text(), want);
+        QCOMPARE(f.w->lamp(), address.isEmpty() ? frmMain::Lamp::Red : frmMain::Lamp::Green);
+        QCOMPARE(values(*f.w), before);
+    }
+
+    // After start-up, before any command: bytes show, nothing is decoded.
+    void modeZeroShowsOnly()
+    {
+        WindowFixture f;
+        QCOMPARE(f.w->ReplyMode, std::int16_t(0));
+        f.comm->deliver(hexBytes("42"));
+        QCOMPARE(f.ui().txtState->toPlainText(), QStringLiteral(" 42"));
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+        QCOMPARE(f.ui().txtStationID->text(), QStringLiteral("1"));
+    }
+
+    void otherEventsOnlyCount()
+    {
+        WindowFixture f;
+        f.click(f.ui().comDoOnce);
+        f.comm->waiting = dataReply({1, 2, 3, 4, 5});
+        f.comm->raiseEvent(SerialControl::PortLost);
+        QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("1"));
+        QCOMPARE(f.ui().txtState->toPlainText(), QString());
+        QCOMPARE(values(*f.w), QStringList(8, QStringLiteral("0")));
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
+    }
+
+    // A later reply under the same mode is decoded again.
+    void lateReplyOverwrites()
+    {
+        WindowFixture f;
+        f.click(f.ui().comDoOnce);
+        f.comm->deliver(dataReply({100, 200, 0, 0, 9600}));
+        f.comm->deliver(dataReply({300, 400, 0, 0, 4800}));
+        QCOMPARE(values(*f.w).mid(0, 5), (QStringList{"3.00", "4.00", "0.00", "0.00", "4800"}));
+        QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("2"));
+    }
+
+    void eventCounterStopsAtItsTop()
+    {
+        WindowFixture f;
+        f.w->CommEventCount = std::numeric_limits<std::int32_t>::max() - 1;
+        f.comm->raiseEvent(SerialControl::ReadFault);
+        f.comm->raiseEvent(SerialControl::ReadFault);
+        QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("2147483647"));
+    }
+};
+
+QTEST_MAIN(TestReceive)
+#include "tst_receive.moc"

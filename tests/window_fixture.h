@@ -1,0 +1,68 @@
+#pragma once
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "fake_serial_control.h"
+#include "frmmain.h"
+#include "ui_frmmain.h"
+
+// Records the boxes instead of showing them; whileOpen runs as if inside
+// the box's own event loop.
+class RecordingBoxes : public MessageBoxes
+{
+public:
+    struct Shown {
+        QString text, title;
+        Icon icon;
+    };
+    QList<Shown> shown;
+    std::function<void()> whileOpen;
+
+    void show(QWidget *, const QString &text, const QString &title, Icon icon) override
+    {
+        shown << Shown{text, title, icon};
+        if (whileOpen)
+            whileOpen();
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Shown &s : shown)
+            t << s.text;
+        return t;
+    }
+};
+
+// A window on a fake port. Configure the fake in `setup`, before the load
+// steps run in the constructor.
+struct WindowFixture {
+    RecordingBoxes boxes;
+    FakeSerialControl *comm = nullptr;
+    std::unique_ptr<frmMain> w;
+
+    explicit WindowFixture(const std::function<void(FakeSerialControl &)> &setup = {})
+    {
+        auto fake = std::make_unique<FakeSerialControl>();
+        comm = fake.get();
+        if (setup)
+            setup(*fake);
+        w = std::make_unique<frmMain>(std::move(fake), boxes);
+        w->show();
+    }
+    Ui::frmMain &ui() { return w->form(); }
+    // What went out on the line since the last clearRecord(), as hex.
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const QByteArray &b : comm->written)
+            out << QString::fromLatin1(b.toHex(' ').toUpper());
+        return out;
+    }
+    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void type(QLineEdit *field, const QString &text) { field->setText(text); }
+};
