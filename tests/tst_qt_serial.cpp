@@ -1,0 +1,131 @@
+#include <QSignalSpy>
+
+#include "hex_bytes.h"
+#include "pty_pair.h"
+#include "qt_serial_control.h"
+
+class TestQtSerial : public QObject
+{
+    Q_OBJECT
+private slots:
+    void settingsText()
+    {
+        QtSerialControl c([](int) { return QString(); });
+        QVERIFY(c.setSettings(QStringLiteral("9600,N,8,1")));
+        QVERIFY(c.setSettings(QStringLiteral("19200,N,8,1")));
+        QVERIFY(!c.setSettings(QStringLiteral("9600,N,8")));
+        QVERIFY(!c.setSettings(QStringLiteral("fast")));
+        QVERIFY(!c.setSettings(QString()));
+    }
+
+    void absentPortFails()
+    {
+        QtSerialControl c([](int) { return QStringLiteral("/dev/nonexistent-ht7250"); });
+        QVERIFY(!c.setPortOpen(true));
+        QVERIFY(!c.portOpen());
+        QtSerialControl none([](int) { return QString(); }); // nothing behind the number
+        QVERIFY(!none.setPortOpen(true));
+    }
+
+    void exchange()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        int events = 0;
+        QtSerialControl c([&](int n) { return n == 3 ? pty.slave() : QString(); });
+        c.setOnComm([&] { ++events; });
+        QVERIFY(c.setCommPort(3));
+        QVERIFY(c.setSettings(QStringLiteral("9600,N,8,1")));
+        QVERIFY(c.setPortOpen(true));
+        QVERIFY(c.portOpen());
+        QVERIFY(!c.setPortOpen(true)); // already open
+        QVERIFY(!c.setCommPort(4));    // not while open
+        c.setInputMode(1);
+        c.setInputLen(0);
+
+        // The eight request bytes reach the other side as they are.
+        c.setRThreshold(15);
+        const QByteArray request = hexBytes("01 03 00 00 00 05 85 C9");
+        QVERIFY(c.setOutput(request));
+        QCOMPARE(pty.read(8), request);
+
+        // Nothing below the threshold; the event once the whole reply waits.
+        const QByteArray reply = hexBytes("01 03 0A 09 E6 15 9A FF 9C 00 32 25 80 2A 5C");
+        pty.write(reply.left(10));
+        pty.read(0, 150);
+        QCOMPARE(events, 0);
+        pty.write(reply.mid(10));
+        QTRY_COMPARE(events, 1);
+        QCOMPARE(c.commEvent(), int(SerialControl::Receive));
+        QCOMPARE(c.input(), reply);
+        QCOMPARE(c.input(), QByteArray());
+
+        // Threshold 0: bytes wait, no event; clearing the input drops them.
+        c.setRThreshold(0);
+        pty.write(hexBytes("AA BB CC"));
+        pty.read(0, 150);
+        QCOMPARE(events, 1);
+        c.setInBufferCount(0);
+        c.setRThreshold(1);
+        pty.read(0, 150);
+        QCOMPARE(events, 1);
+        QCOMPARE(c.input(), QByteArray());
+
+        // Arming over bytes that already wait raises the event from the loop.
+        c.setRThreshold(0);
+        pty.write(hexBytes("01 02 03 04 05 06"));
+        pty.read(0, 150);
+        c.setRThreshold(6);
+        QCOMPARE(events, 1); // not inside the call
+        QTRY_COMPARE(events, 2);
+        QCOMPARE(c.input(), hexBytes("01 02 03 04 05 06"));
+
+        QVERIFY(c.setPortOpen(false));
+        QVERIFY(!c.portOpen());
+        QVERIFY(!c.setOutput(request));
+    }
+
+    // The device end goes away: one event, the port reads closed, and a
+    // fresh device opens again.
+    void pulledOut()
+    {
+        auto pty = std::make_unique<PtyPair>();
+        QVERIFY(pty->ok());
+        QString device = pty->slave();
+        int events = 0;
+        QtSerialControl c([&](int) { return device; });
+        c.setOnComm([&] { ++events; });
+        QVERIFY(c.setPortOpen(true));
+        c.setRThreshold(1);
+        pty->closeMaster();
+        QTRY_COMPARE(events, 1);
+        QVERIFY(!c.portOpen());
+        QTest::qWait(300); // Qt repeats the error in a flood while the port stays open
+        QCOMPARE(events, 1);
+        QVERIFY(c.commEvent() != int(SerialControl::Receive));
+        QVERIFY(!c.setOutput(hexBytes("01")));
+        QCOMPARE(c.input(), QByteArray());
+
+        PtyPair back;
+        QVERIFY(back.ok());
+        device = back.slave();
+        QVERIFY(c.setPortOpen(true));
+        QVERIFY(c.setOutput(hexBytes("01 03 00 00 00 05 85 C9")));
+        QCOMPARE(back.read(8), hexBytes("01 03 00 00 00 05 85 C9"));
+    }
+
+    // A second program on the same device is refused (Qt's lock file).
+    void heldByAnother()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        QtSerialControl first([&](int) { return pty.slave(); });
+        QtSerialControl second([&](int) { return pty.slave(); });
+        QVERIFY(first.setPortOpen(true));
+        QVERIFY(!second.setPortOpen(true));
+        QVERIFY(!second.portOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQtSerial)
+#include "tst_qt_serial.moc"
