@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 QByteArray frame(const char *hex)
@@ -32,6 +35,19 @@ constexpr int ReplyWaitMs = 1000;
 constexpr int QuietMs = 30;
 // How long to listen for a reply that must not come.
 constexpr int NoReplyMs = 150;
+
+// CPU time the process has used, from /proc (user + system, clock ticks).
+qint64 cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which is in parentheses.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const qint64 ticks = f.value(11).toLongLong() + f.value(12).toLongLong();
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
 
 struct Finished
 {
@@ -68,6 +84,10 @@ private slots:
     void conversations();
     void requestInPieces();
     void twoRequestsAtOnce();
+    void rawForClientsThatSetNothing();
+    void clientsComeAndGo();
+    void idleWithoutSpinning_data();
+    void idleWithoutSpinning();
     void timingFaults_data();
     void timingFaults();
     void noiseFollowsItsSeed();
@@ -76,6 +96,7 @@ private slots:
     void vanishAfterReplies();
     void pulledOutAndReplugged();
 
+    void logShowsTheLine();
     void stopsOnSignal_data();
     void stopsOnSignal();
     void replacesStaleSymlink();
@@ -137,6 +158,62 @@ void TstSim::twoRequestsAtOnce()
     QVERIFY(line.send(ReadFive + frame("01 03 00 04 00 01 C5 CB")));
     QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)),
              hex(ReplyFive + frame("01 03 02 25 80 A3 74")));
+}
+
+// The simulator sets the line raw itself: a client that leaves the settings
+// alone gets no echo and no CR/LF translation either way.
+void TstSim::rawForClientsThatSetNothing()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start({"--reg", "0=3338"}), qPrintable(sim.errorString()));   // 0D 0A
+    PtyClient line(sim.linkPath(), PtyClient::KeepAsFound);
+    QVERIFY(line.isOpen());
+    QVERIFY(line.send(frame("01 06 0A 04 4B 00 FD 23")));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), QString("01 06 0A 04 4B 00 FD 23"));
+    QVERIFY(line.send(frame("01 03 00 00 00 01 84 0A")));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), QString("01 03 02 0D 0A 3C D3"));
+}
+
+// Between clients nobody holds the line but the simulator itself.
+void TstSim::clientsComeAndGo()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    for (int client = 0; client < 3; ++client) {
+        PtyClient line(sim.linkPath());
+        QVERIFY(line.send(ReadFive));
+        QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), hex(ReplyFive));
+    }
+}
+
+void TstSim::idleWithoutSpinning_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("holdLine");
+    QTest::newRow("no client yet") << QStringList{} << false;
+    QTest::newRow("client holding the line") << QStringList{} << true;
+    QTest::newRow("drifting") << QStringList{"--drift"} << false;
+    QTest::newRow("vanished, not coming back") << QStringList{"--vanish-after", "1"} << true;
+}
+
+// A waiting simulator sleeps in poll(); a busy loop would burn a core.
+void TstSim::idleWithoutSpinning()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, holdLine);
+    SimProcess sim;
+    QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+    std::unique_ptr<PtyClient> line;
+    if (holdLine) {
+        line = std::make_unique<PtyClient>(sim.linkPath());
+        QVERIFY(line->send(ReadFive));
+        QCOMPARE(line->read(ReplyFive.size(), ReplyWaitMs).size(), ReplyFive.size());
+    }
+    const qint64 before = cpuMs(sim.pid());
+    QVERIFY(before >= 0);
+    QTest::qWait(1000);
+    const qint64 used = cpuMs(sim.pid()) - before;
+    QVERIFY2(used <= 100, qPrintable(QStringLiteral("%1 ms of CPU in 1 s").arg(used)));
 }
 
 void TstSim::timingFaults_data()
@@ -278,6 +355,20 @@ void TstSim::pulledOutAndReplugged()
         QVERIFY(!sim.waitForLine("gone").isEmpty());
         QVERIFY(line.hungUp(1000));
     }
+}
+
+void TstSim::logShowsTheLine()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.send(frame("02 03 00 00 00 05 85 FA") + ReadFive));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), hex(ReplyFive));
+    QVERIFY(sim.stop());
+    QCOMPARE(sim.standardError().split('\n', Qt::SkipEmptyParts),
+             QStringList({"rx 02 03 00 00 00 05 85 FA",
+                          "rx " + hex(ReadFive),
+                          "tx " + hex(ReplyFive)}));
 }
 
 void TstSim::stopsOnSignal_data()

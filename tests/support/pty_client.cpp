@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-PtyClient::PtyClient(const QString &device)
+PtyClient::PtyClient(const QString &device, LineSettings settings)
 {
     fd_ = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     termios tio{};
@@ -20,10 +20,12 @@ PtyClient::PtyClient(const QString &device)
         fd_ = -1;
         return;
     }
-    ::cfmakeraw(&tio);
-    ::cfsetispeed(&tio, B9600);
-    ::cfsetospeed(&tio, B9600);
-    ::tcsetattr(fd_, TCSANOW, &tio);
+    if (settings == MakeRaw) {
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+    }
     ::tcflush(fd_, TCIOFLUSH);
 }
 

@@ -7,7 +7,8 @@
 class PtyClient
 {
 public:
-    explicit PtyClient(const QString &device);
+    enum LineSettings { MakeRaw, KeepAsFound };
+    explicit PtyClient(const QString &device, LineSettings settings = MakeRaw);
     ~PtyClient();
     PtyClient(const PtyClient &) = delete;
     PtyClient &operator=(const PtyClient &) = delete;
