@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the tool. With no USB serial
+# adapter on the machine, a simulated sensor stands behind COM1.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")" && pwd)
+. "$ROOT/scripts/deps.sh"
+
+ensure_packages "${BUILD_PACKAGES[@]}"
+build_tree "$ROOT/build" RelWithDebInfo >/dev/null
+
+sim_pid=
+cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null; true; }
+trap cleanup EXIT INT TERM
+
+adapters=$(ls /dev/ttyUSB* /dev/ttyACM* 2>/dev/null || true)
+"$ROOT/scripts/check-dialout.sh" $adapters || true
+if [ -z "$adapters" ] && [ -z "${HT7250_COM1:-}" ]; then
+    link_dir=${XDG_RUNTIME_DIR:-/tmp}/ht7250-$(id -u)
+    mkdir -p "$link_dir"
+    coproc SIM { exec "$ROOT/build/sim/ht7250-sim" --link "$link_dir/COM1" --drift; }
+    sim_pid=$SIM_PID
+    read -r -t 10 ready <&"${SIM[0]}" || { echo "The simulated sensor did not start." >&2; exit 1; }
+    export HT7250_COM1=$link_dir/COM1
+    echo "No USB serial adapter found: COM1 is the simulated sensor ($ready)."
+    echo "To use an on-board port instead, start with e.g. HT7250_COM1=/dev/ttyS0 $0"
+fi
+
+"$ROOT/build/ui/ht7250-tool"
