@@ -48,7 +48,7 @@ std::string hex(const Bytes &bytes)
 class Server
 {
 public:
-    Server(const Options &options)
+    explicit Server(const Options &options)
         : o_(options), sensor_(options.address, options.registers), drift_(sensor_),
           rng_(options.seed)
     {
