@@ -15,3 +15,8 @@ ht_add_test(tst_single_read SOURCES tst_single_read.cpp LIBS ht_window_fixture)
 ht_add_test(tst_receive SOURCES tst_receive.cpp LIBS ht_window_fixture)
 ht_add_test(tst_qt_serial SOURCES tst_qt_serial.cpp pty_pair.h LIBS ht_serial)
 ht_add_test(tst_port_handling SOURCES tst_port_handling.cpp LIBS ht_window_fixture)
+
+# The real window on the real serial layer, for tests against ht7250-sim.
+add_library(ht_real_window INTERFACE)
+target_sources(ht_real_window INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/real_window.h)
+target_link_libraries(ht_real_window INTERFACE ht_window_fixture ht_testsupport)

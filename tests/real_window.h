@@ -1,0 +1,40 @@
+#pragma once
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "frmmain.h"
+#include "qt_serial_control.h"
+#include "sim_process.h"
+#include "ui_frmmain.h"
+#include "window_fixture.h"
+
+// The real window on the real QSerialPort layer. COM1 is the simulator's
+// link (when one is given), every other number has nothing behind it.
+struct RealWindow {
+    RecordingBoxes boxes;
+    QString com1;
+    QtSerialControl *comm = nullptr;
+    std::unique_ptr<frmMain> w;
+
+    explicit RealWindow(const QString &com1Device)
+        : com1(com1Device)
+    {
+        auto control = std::make_unique<QtSerialControl>([this](int n) { return n == 1 ? com1 : QString(); });
+        comm = control.get();
+        w = std::make_unique<frmMain>(std::move(control), boxes);
+        w->show();
+    }
+    Ui::frmMain &ui() { return w->form(); }
+    void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    QStringList values() const
+    {
+        QStringList v;
+        for (QLineEdit *e : w->txtValue)
+            v << e->text();
+        return v;
+    }
+};
