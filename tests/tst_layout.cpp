@@ -15,6 +15,8 @@ enum Flag { Plain = 0, Centred = 1, Red = 2, Arial = 4 };
 
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kGrey(0xD4, 0xD0, 0xC8);
+// QLineEdit keeps this much blank inside its contents, left and right.
+constexpr int kLineEditMargin = 2;
 
 QString shownText(const QWidget *w)
 {
@@ -244,6 +246,7 @@ void TestLayout::comboLists()
     QVERIFY(combo);
     QVERIFY(combo->isEditable());
     QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(combo->lineEdit()->font(), m_window.font());
     if (items.isEmpty())
         return;
     QStringList shown;
@@ -393,6 +396,15 @@ void TestLayout::captionsFitWidth()
         opt.text = b->text();
         const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
         QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= room.width(), qPrintable(b->objectName()));
+    }
+    for (const QComboBox *c : m_window.findChildren<QComboBox *>()) {
+        const QLineEdit *e = c->lineEdit();
+        const int room = e->width() - 2 * kLineEditMargin;
+        QStringList texts{c->currentText()};
+        for (int i = 0; i < c->count(); ++i)
+            texts << c->itemText(i);
+        for (const QString &t : texts)
+            QVERIFY2(e->fontMetrics().horizontalAdvance(t) <= room, qPrintable(c->objectName() + ": " + t));
     }
     for (const QGroupBox *g : m_window.findChildren<QGroupBox *>()) {
         QStyleOptionGroupBox opt;
