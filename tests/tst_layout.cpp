@@ -44,11 +44,10 @@ Qt::Alignment alignmentOf(const QWidget *w)
     return {};
 }
 
-// Where QLabel and QLineEdit put a vertically centred line: the ink of `text`
-// relative to the box it is clipped to.
-QRect inkInBox(const QFontMetrics &fm, const QString &text, const QRect &box, int lineTop)
+// The ink of one line of `text` whose line box starts at `lineTop`.
+QRect inkOfLine(const QFontMetrics &fm, const QString &text, int lineTop)
 {
-    return fm.tightBoundingRect(text).translated(0, lineTop + fm.ascent()).translated(0, -box.top());
+    return fm.tightBoundingRect(text).translated(0, lineTop + fm.ascent());
 }
 
 } // namespace
@@ -208,8 +207,12 @@ void TestLayout::controls()
     QCOMPARE(w->geometry(), geometry);
     QCOMPARE(shownText(w), text);
     // The window class decides what stays hidden; the form shows everything.
-    if (!w->isWindow())
+    if (w->isWindow()) {
+        QCOMPARE(w->minimumSize(), geometry.size());
+        QCOMPARE(w->maximumSize(), geometry.size());
+    } else {
         QVERIFY(!w->isHidden());
+    }
 
     if (flags & Centred)
         QCOMPARE(alignmentOf(w) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -427,25 +430,24 @@ void TestLayout::textsFitHeight()
             continue;
         const QFontMetrics fm = l->fontMetrics();
         const QRect box = l->contentsRect();
-        const QRect ink = inkInBox(fm, l->text(), box, box.top() + (box.height() - fm.height()) / 2);
-        QVERIFY2(ink.top() >= 0 && ink.bottom() < box.height(), qPrintable(l->objectName()));
+        const QRect ink = inkOfLine(fm, l->text(), box.top() + (box.height() - fm.height()) / 2);
+        QVERIFY2(box.contains(QRect(box.left(), ink.top(), 1, ink.height())), qPrintable(l->objectName()));
     }
-    // Line edits centre the line within the frame and clip there; the fields
-    // hold digits and signs.
-    const QString digits = QStringLiteral("-0123456789.");
+    // Line edits, the lists' ones too, centre the line within the frame and
+    // clip there; the value fields hold digits and signs.
     for (const QLineEdit *e : m_window.findChildren<QLineEdit *>()) {
-        if (qobject_cast<const QComboBox *>(e->parentWidget()))
-            continue;
         QStyleOptionFrame opt;
         opt.initFrom(e);
         opt.rect = e->rect();
-        opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
         opt.midLineWidth = 0;
         opt.state |= QStyle::State_Sunken;
         const QRect box = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
         const QFontMetrics fm = e->fontMetrics();
-        const QRect ink = inkInBox(fm, digits, box, box.top() + (box.height() - fm.height() + 1) / 2);
-        QVERIFY2(ink.top() >= 0 && ink.bottom() < box.height(), qPrintable(e->objectName()));
+        const QString sample = e->text() + QStringLiteral("-0123456789.");
+        const QRect ink = inkOfLine(fm, sample, box.top() + (box.height() - fm.height() + 1) / 2);
+        const QString name = e->objectName().isEmpty() ? e->parentWidget()->objectName() : e->objectName();
+        QVERIFY2(box.contains(QRect(box.left(), ink.top(), 1, ink.height())), qPrintable(name));
     }
 }
 
