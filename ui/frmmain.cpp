@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "crc16.h"
 #include "system_ports.h"
@@ -103,6 +105,14 @@ void frmMain::fixLook()
     setPalette(pal);
     setAutoFillBackground(true);
     ui->Picture2->setAutoFillBackground(true);
+    // The hex boxes hold ASCII only; a Latin face with a tighter line than the
+    // CJK one fits two whole lines in their 33 pixels.
+    QFont hex(QStringLiteral("Arial"));
+    hex.setPointSize(9);
+    for (QPlainTextEdit *box : {ui->txtCommand, ui->txtState}) {
+        box->setFont(hex);
+        box->document()->setDocumentMargin(1);
+    }
 
     // Never shown in this tool.
     for (QWidget *w : std::initializer_list<QWidget *>{

@@ -11,8 +11,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ht7250-tool"));
-    // One look on every desktop; the window sets its own palette.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One look on every desktop, the classic one of a bench tool; the window
+    // sets its own palette. (Fusion shades group-box insides off the grey.)
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ht7250-tool.xpm")));
 
     QtMessageBoxes boxes(QStringLiteral("HT7250 传感器工具"));
