@@ -1,22 +1,20 @@
 // The 设置 buttons: write one register of the sensor at station 250.
 #include <QLineEdit>
-#include <cfloat>
-#include <cmath>
 
-#include "field_number.h"
 #include "frmmain.h"
+#include "number.h"
 
 void frmMain::cmdSet_Click(int index)
 {
     if (index < 0 || index > 5)
         return;
-    const auto entry = fieldNumber(txtValue[std::size_t(index) + 2]->text());
+    const auto entry = modbus::parseSingle(txtValue[std::size_t(index) + 2]->text().toStdString());
     if (!entry)
         return showMessage(tr("你输入的值有误，请输入0-9的数据，不能含字母！"));
 
-    // The working value is single precision at every step. Beyond float's
-    // range it is an infinity (a plain cast would be undefined there).
-    float v = std::fabs(*entry) > FLT_MAX ? std::copysign(INFINITY, float(*entry)) : float(*entry);
+    // The working value is single precision at every step; beyond float's
+    // range it is an infinity, which the register check below refuses.
+    float v = *entry;
     if (index <= 1 && (v > 10.0f || v < -10.0f))
         return showMessage(tr("你输入的值有误，正确的值范围为-10到10!"));
     if (index == 2 && v != 2400.0f && v != 4800.0f && v != 9600.0f && v != 19200.0f)

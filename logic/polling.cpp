@@ -25,7 +25,7 @@ void frmMain::cmdStopOnce_Click() { Timer2.stop(); }
 
 void frmMain::Timer2_Timer()
 {
-    if (messageOpen_) // a box is waiting for the user; do not stack another
+    if (openBoxes_ > 0) // a box is waiting for the user; do not stack another
         return;
     if (!fieldNumber(ui->txtDataLength->text()))
         ui->txtDataLength->setText(QStringLiteral("1"));

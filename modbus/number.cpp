@@ -22,16 +22,23 @@ std::string_view trimmed(std::string_view s)
 }
 
 // The application's locale may use a decimal comma; parsing must not care.
-double strtodC(const char *s)
-{
 #ifdef _WIN32
+_locale_t cLocale()
+{
     static _locale_t c = _create_locale(LC_NUMERIC, "C");
-    return _strtod_l(s, nullptr, c);
-#else
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    return strtod_l(s, nullptr, c);
-#endif
+    return c;
 }
+double strtodC(const char *s) { return _strtod_l(s, nullptr, cLocale()); }
+float strtofC(const char *s) { return _strtof_l(s, nullptr, cLocale()); }
+#else
+locale_t cLocale()
+{
+    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    return c;
+}
+double strtodC(const char *s) { return strtod_l(s, nullptr, cLocale()); }
+float strtofC(const char *s) { return strtof_l(s, nullptr, cLocale()); }
+#endif
 
 } // namespace
 
@@ -76,6 +83,14 @@ std::optional<double> parseNumber(std::string_view text)
         return std::nullopt;
     const std::string s(trimmed(text));
     return strtodC(s.c_str());
+}
+
+std::optional<float> parseSingle(std::string_view text)
+{
+    if (!isNumeric(text))
+        return std::nullopt;
+    const std::string s(trimmed(text));
+    return strtofC(s.c_str());
 }
 
 double roundDown(double v) { return std::floor(v); }

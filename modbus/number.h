@@ -16,6 +16,10 @@ bool isNumeric(std::string_view text);
 // double before any conversion to an integer type.
 std::optional<double> parseNumber(std::string_view text);
 
+// The same text read straight into single precision (one rounding, not two
+// through a double); +/-infinity beyond float's range.
+std::optional<float> parseSingle(std::string_view text);
+
 // Greatest whole number not above v.
 double roundDown(double v);
 

@@ -58,6 +58,17 @@ private slots:
         QCOMPARE(*v, value);
     }
 
+    // Straight to single precision: one rounding. Through a double this entry
+    // lands exactly halfway between two floats and ties down to 1.
+    void singlePrecision()
+    {
+        QCOMPARE(modbus::parseSingle("1.0000000596046447753906251"), std::optional<float>(1.00000011920928955078125f));
+        QCOMPARE(modbus::parseSingle(" 0.125 "), std::optional<float>(0.125f));
+        QCOMPARE(modbus::parseSingle("1e40"), std::optional<float>(std::numeric_limits<float>::infinity()));
+        QCOMPARE(modbus::parseSingle("-1E400"), std::optional<float>(-std::numeric_limits<float>::infinity()));
+        QCOMPARE(modbus::parseSingle("inf"), std::nullopt);
+    }
+
     // A decimal comma in the process locale must not change the result.
     void independentOfLocale()
     {

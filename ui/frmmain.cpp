@@ -188,9 +188,9 @@ frmMain::Lamp frmMain::lamp() const
 void frmMain::showMessage(const QString &text, const QString &title, MessageBoxes::Icon icon)
 {
     // While a box is open its event loop keeps the polling timer ticking.
-    messageOpen_ = true;
+    ++openBoxes_;
     boxes_.show(this, text, title, icon);
-    messageOpen_ = false;
+    --openBoxes_;
 }
 
 QString frmMain::settingsText() const { return QString::number(CommRate) + QStringLiteral(",N,8,1"); }

@@ -89,5 +89,5 @@ private:
     std::unique_ptr<SerialControl> comm_;
     MessageBoxes &boxes_;
     modbus::Frame lastRequest_{};
-    bool messageOpen_ = false;
+    int openBoxes_ = 0; // message boxes open now
 };
