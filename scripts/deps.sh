@@ -20,7 +20,7 @@ ensure_packages() {
 # What building and running the tool needs.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-noto-cjk fonts-liberation2)
 # What the tests add: peers and the locale tool.
-TEST_PACKAGES=(mbpoll python3-pymodbus locales)
+TEST_PACKAGES=(mbpoll python3-pymodbus socat locales)
 
 # Configure (once) and build one tree.
 build_tree() { # dir build-type [cmake args...]

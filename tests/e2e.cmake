@@ -6,3 +6,8 @@ foreach(t tst_e2e_polling tst_e2e_service tst_e2e_faults)
     ht_add_test(${t} SOURCES ${t}.cpp LIBS ht_real_window LABELS e2e)
     add_dependencies(${t} ht7250-sim)
 endforeach()
+
+ht_add_test(tst_e2e_peers SOURCES tst_e2e_peers.cpp LIBS ht_real_window LABELS e2e peers)
+add_dependencies(tst_e2e_peers ht7250-sim)
+target_compile_definitions(tst_e2e_peers PRIVATE
+    HT_PYMODBUS_SLAVE="${CMAKE_CURRENT_SOURCE_DIR}/peers/pymodbus_slave.py")
