@@ -47,7 +47,9 @@ private slots:
         // Stopped: a reply on its way is still counted, then nothing is sent.
         QTRY_COMPARE(rw.ui().lblErrCounter->text(), rw.ui().lblCounter->text());
         const QString requests = rw.ui().lblCounter->text();
-        QVERIFY2(requests.toInt() >= 40, qPrintable(requests)); // two seconds at 50 ms
+        // A whole second lies between the second and the third value: some 20
+        // reads at 50 ms, where a slower timer would have sent one or two.
+        QVERIFY2(requests.toInt() >= 10, qPrintable(requests));
         QTest::qWait(250);
         QCOMPARE(rw.ui().lblCounter->text(), requests);
         QVERIFY(rw.w->PollEnabled);

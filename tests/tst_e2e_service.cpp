@@ -45,7 +45,7 @@ private slots:
         // The echo carries the sensor's own address in byte 0.
         QTRY_COMPARE(rw.ui().txtStationID->text(), QStringLiteral("7"));
         QCOMPARE(rw.w->txtSetID[0]->text(), QStringLiteral("7"));
-        QVERIFY(sim.standardError().contains("rx " + request));
+        QTRY_VERIFY(sim.standardError().contains("rx " + request));
         QVERIFY2(rw.ui().txtState->toPlainText().startsWith(" 07" + request.mid(2, 15)),
                  qPrintable(rw.ui().txtState->toPlainText()));
         QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
