@@ -55,6 +55,34 @@ private slots:
         QVERIFY(rw.w->PollEnabled);
     }
 
+    // A box opened by a click runs its own event loop while the user reads
+    // it; the timer ticks in there and those ticks must send nothing.
+    void ticksWaitWhileABoxIsOpen()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        QStringList countsWhileOpen;
+        rw.boxes.whileOpen = [&] {
+            countsWhileOpen << rw.ui().lblCounter->text();
+            QTest::qWait(300);
+            countsWhileOpen << rw.ui().lblCounter->text();
+        };
+
+        startPolling(rw, QStringLiteral("50"));
+        QTRY_VERIFY(rw.ui().lblCounter->text().toInt() >= 3);
+        rw.w->txtValue[2]->setText(QStringLiteral("abc"));
+        rw.click(rw.w->cmdSet[0]);
+        QCOMPARE(rw.boxes.texts(), QStringList{"你输入的值有误，请输入0-9的数据，不能含字母！"});
+        QCOMPARE(countsWhileOpen.size(), 2);
+        QCOMPARE(countsWhileOpen[1], countsWhileOpen[0]);
+
+        // Once it is closed, polling goes on by itself.
+        QTRY_VERIFY(rw.ui().lblCounter->text().toInt() > countsWhileOpen[1].toInt() + 2);
+        rw.click(rw.ui().cmdStopOnce);
+        QTRY_COMPARE(rw.ui().lblErrCounter->text(), rw.ui().lblCounter->text());
+    }
+
     // The adapter pulled out while polling, and plugged in again.
     void vanishedSensorStopsPollingOnceAndRechoosingResumes()
     {
