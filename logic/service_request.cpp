@@ -1,4 +1,5 @@
 // The three requests to the service side of the sensor share one road.
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include "frmmain.h"
@@ -22,6 +23,13 @@ void frmMain::sendServiceRequest(std::int16_t mode, modbus::Frame frame, bool ar
     }
     ui->txtCommand->setPlainText(CmdText);
     if (MSComm1.portOpen()) {
+        // Only reads count as requests, yet this reply counts as an event: an
+        // event counter already ahead would make the next 单次 end unsent.
+        const qint64 requests = ui->lblCounter->text().toLongLong();
+        if (CommEventCount > requests) {
+            CommEventCount = std::int32_t(requests);
+            ui->lblErrCounter->setText(QString::number(CommEventCount));
+        }
         setLamp(Lamp::Green);
         MSComm1.setOutput(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
     } else {

@@ -150,6 +150,29 @@ private slots:
         QCOMPARE(f.w->ReplyMode, std::int16_t(5));
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Red);
     }
+
+    // Service replies count as events but not as requests; a read after
+    // several of them still goes out.
+    void readAfterServiceRequests()
+    {
+        WindowFixture f;
+        auto &ui = f.ui();
+        f.click(ui.comDoOnce);
+        f.comm->deliver(QByteArray::fromHex("01030A09E6159A000000002580D2C6"));
+        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
+        f.click(ui.cmdReadAdd);
+        f.comm->deliver(QByteArray::fromHex("010302000179"));
+        f.w->txtValue[2]->setText(QStringLiteral("1.5"));
+        f.click(f.w->cmdSet[0]);
+        f.comm->deliver(QByteArray::fromHex("01060A000096"));
+        f.click(f.w->cmdSet[0]);
+        f.comm->deliver(QByteArray::fromHex("01060A000096"));
+        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("2"));
+        f.comm->clearRecord();
+        f.click(ui.comDoOnce);
+        QCOMPARE(f.sent(), QStringList{"01 03 00 00 00 05 85 C9"});
+        QCOMPARE(ui.lblCounter->text(), QStringLiteral("2"));
+    }
 };
 
 QTEST_MAIN(TestAddress)
