@@ -105,6 +105,12 @@ void frmMain::fixLook()
     setPalette(pal);
     setAutoFillBackground(true);
     ui->Picture2->setAutoFillBackground(true);
+    // What changes at every exchange paints its own grey, so that the group
+    // box, the window and the lamps behind are not repainted each time.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->lblCounter, ui->lblErrCounter,
+                                                      ui->imgConnected, ui->ImgYellow,
+                                                      ui->imgNotConnected})
+        w->setAutoFillBackground(true);
     // The hex boxes hold ASCII only; a Latin face with a tighter line than the
     // CJK one fits two whole lines in their 33 pixels.
     QFont hex(QStringLiteral("Arial"));
