@@ -1,6 +1,7 @@
 // Receive handling: every event of the serial control comes here.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <limits>
 
 #include "frmmain.h"
@@ -19,7 +20,7 @@ void frmMain::MSComm1_OnComm()
     MSComm1.setInBufferCount(0);
     const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     const std::size_t n = std::size_t(bytes.size());
-    ui->txtState->setPlainText(QString::fromStdString(modbus::replyText(b, n)));
+    ui->txtState->document()->setPlainText(QString::fromStdString(modbus::replyText(b, n)));
 
     // Only a reply that checks reaches the fields and turns the lamp green;
     // noise, a bad CRC or an exception is shown above and nothing more.

@@ -1,6 +1,7 @@
 // The single read behind 单次, also run by every polling tick.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include "field_number.h"
 #include "frmmain.h"
@@ -46,7 +47,7 @@ void frmMain::singleRead(bool fromTick)
     if (!startByte)
         return refuse(tr("你输入的起始地址格式有误!"));
 
-    ui->txtState->clear();
+    ui->txtState->document()->clear(); // the widget's clear() also rebuilds its cursor
     const qint64 requests = ui->lblCounter->text().toLongLong() + 1;
     ui->lblCounter->setText(QString::number(requests));
     if (ui->lblErrCounter->text().toLongLong() > requests)
@@ -69,5 +70,7 @@ void frmMain::singleRead(bool fromTick)
     lastRequest_ = frame;
     MSComm1.setOutput(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
     CmdText = requestText(frame);
-    ui->txtCommand->setPlainText(CmdText);
+    // Polling repeats one request: the same text costs no relayout or repaint.
+    if (ui->txtCommand->toPlainText() != CmdText)
+        ui->txtCommand->setPlainText(CmdText);
 }
