@@ -24,6 +24,9 @@ void frmMain::cmdSet_Click(int index)
     const bool negative = v < 0.0f;
     if (negative)
         v = v + 65536.0f;
+    // Below -65536 even the two's complement is negative: no register holds it.
+    if (v < 0.0f)
+        return showMessage(tr("你输入的值有误，超出了寄存器的范围0-65535!"));
 
     double value = modbus::roundHalfEven(double(v));
     // A negative value this close to 0 is the two's complement of 0.

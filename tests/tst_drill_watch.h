@@ -1,0 +1,125 @@
+#pragma once
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <deque>
+#include <unistd.h>
+
+// Resident memory of this process, from /proc/self/statm.
+inline qint64 residentBytes()
+{
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return -1;
+    long size = 0, resident = 0;
+    const int got = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return got == 2 ? qint64(resident) * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Under AddressSanitizer freed memory sits in quarantine and the resident
+// set says nothing about our own growth; LeakSanitizer covers leaks there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ResidentSetMeaningful = false;
+#else
+constexpr bool ResidentSetMeaningful = true;
+#endif
+
+// Clicks a harmless widget every few milliseconds, the way a technician's
+// mouse would, and measures how long after it was due each click was
+// handled. A blocked event loop shows both ways: a click waits in the queue,
+// or the probe's own timer fires late and the click is posted late.
+class ResponseProbe : public QObject
+{
+public:
+    explicit ResponseProbe(QWidget *target, int intervalMs = 20)
+        : target_(target), intervalMs_(intervalMs)
+    {
+        target_->installEventFilter(this);
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(intervalMs_);
+        connect(&timer_, &QTimer::timeout, this, &ResponseProbe::click);
+        clock_.start();
+        lastFire_ = clock_.elapsed();
+        timer_.start();
+    }
+    ~ResponseProbe() override { target_->removeEventFilter(this); }
+
+    qint64 worstMs() const { return worst_; }
+    int answered() const { return answered_; }
+    qint64 peakResident() const { return peakResident_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == target_ && event->type() == QEvent::MouseButtonRelease && !due_.empty()) {
+            const qint64 l = clock_.elapsed() - due_.front();
+            worst_ = std::max(worst_, l);
+            due_.pop_front();
+            ++answered_;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void click()
+    {
+        const qint64 due = lastFire_ + intervalMs_;
+        lastFire_ = clock_.elapsed();
+        due_.push_back(due);
+        const QPointF at(2, 2);
+        const QPointF global = target_->mapToGlobal(at);
+        QCoreApplication::postEvent(target_, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                             Qt::LeftButton, Qt::LeftButton,
+                                                             Qt::NoModifier));
+        QCoreApplication::postEvent(target_, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                             Qt::LeftButton, Qt::NoButton,
+                                                             Qt::NoModifier));
+        if (++fires_ % 5 == 0) // the resident set every 100 ms or so
+            peakResident_ = std::max(peakResident_, residentBytes());
+    }
+
+    QWidget *target_;
+    const int intervalMs_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 lastFire_ = 0;
+    std::deque<qint64> due_;
+    qint64 worst_ = 0;
+    int answered_ = 0;
+    int fires_ = 0;
+    qint64 peakResident_ = 0;
+};
+
+// Every text the value fields ever show, field by field.
+class FieldWatch : public QObject
+{
+public:
+    explicit FieldWatch(const std::array<QLineEdit *, 8> &fields)
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            seen_[i] << fields[i]->text();
+            connect(fields[i], &QLineEdit::textChanged, this,
+                    [this, i](const QString &text) { seen_[i] << text; });
+        }
+    }
+    // The texts of field i outside `allowed`.
+    QStringList strays(std::size_t i, const QSet<QString> &allowed) const
+    {
+        QStringList out;
+        for (const QString &t : seen_[i])
+            if (!allowed.contains(t))
+                out << t;
+        return out;
+    }
+    const QSet<QString> &seen(std::size_t i) const { return seen_[i]; }
+
+private:
+    std::array<QSet<QString>, 8> seen_;
+};
