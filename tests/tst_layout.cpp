@@ -1,5 +1,6 @@
 // The main window's form as Designer holds it: every control under its name,
 // kind, place, size and first text, the lamp pictures and the fit of the texts.
+#include "tool_style.h"
 #include "ui_frmmain.h"
 
 #include <QFontInfo>
@@ -85,6 +86,8 @@ private:
 
 void TestLayout::initTestCase()
 {
+    // Frames and margins as the tool draws them, not as the test's default style would.
+    useToolStyle();
     m_ui.setupUi(&m_window);
     m_window.ensurePolished();
 }
@@ -397,6 +400,9 @@ void TestLayout::captionsFitWidth()
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.text = b->text();
+        // The window makes every button take Return; such a button keeps a
+        // rim for the default frame it shows while it has the focus.
+        opt.features |= QStyleOptionButton::AutoDefaultButton;
         const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
         QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= room.width(), qPrintable(b->objectName()));
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "accessibility.h"
 #include "crc16.h"
 #include "system_ports.h"
 #include "ui_frmmain.h"
@@ -62,6 +63,7 @@ frmMain::frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidg
     txtSetID = {ui->txtSetID_0, ui->txtSetID_1};
     fixLook();
     connectControls();
+    makeAccessible(*this);
     Form_Load();
 }
 
@@ -128,6 +130,12 @@ void frmMain::fixLook()
         w->hide();
 
     for (QComboBox *combo : {ui->Combo1, ui->Combo2, ui->Combo3, ui->Combo4, ui->Combo5}) {
+        // A style-sheeted list takes no palette from the window, nor do its
+        // field, its drop-down and its scroll bar (view() makes the drop-down).
+        combo->view();
+        combo->setPalette(pal);
+        for (QWidget *part : combo->findChildren<QWidget *>())
+            part->setPalette(pal);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
         if (combo->lineEdit())

@@ -1,0 +1,256 @@
+// The window without a mouse: accessible names, the keyboard focus order,
+// buttons pressed from the keyboard, and the lamp's colour told in words.
+#include <QAccessible>
+#include <QComboBox>
+#include <QGroupBox>
+
+#include "line_shape.h"
+#include "window_fixture.h"
+
+namespace {
+
+QString accessibleText(QWidget *w, QAccessible::Text t)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(t) : QString();
+}
+
+// The captions that label a control (its own, then its group box's), as a
+// screen reader finds them.
+QStringList labelledBy(QWidget *w)
+{
+    QStringList labels;
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w))
+        for (const auto &rel : iface->relations(QAccessible::Label))
+            labels << rel.first->text(QAccessible::Name);
+    return labels;
+}
+
+// The form control that has the focus: a list's own field counts as the list.
+QString focusedControl()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            return w->objectName();
+    return {};
+}
+
+void activate(QWidget *window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// Everything a button press can change, to compare a key press with a click.
+QStringList effects(WindowFixture &f)
+{
+    QStringList out = f.comm->log;
+    out << f.boxes.texts();
+    out << QStringLiteral("lamp %1").arg(int(f.w->lamp()));
+    out << QStringLiteral("timer %1").arg(f.w->Timer2.isActive());
+    out << f.ui().lblCounter->text() << f.ui().txtCommand->toPlainText();
+    return out;
+}
+
+enum class Before { Nothing, Polling };
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+private slots:
+    void names_data();
+    void names();
+    void everyVisibleControlIsNamed();
+    void tabFollowsReadingOrder();
+    void keyPressesButton_data();
+    void keyPressesButton();
+    void lampColourIsDescribed();
+};
+
+void TestAccessibility::names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description"); // empty: not checked
+    auto row = [](const char *control, const char *name, const char *description = "") {
+        QTest::newRow(control) << QString::fromUtf8(name) << QString::fromUtf8(description);
+    };
+    row("Combo1", "串口号");
+    row("Combo2", "波特率");
+    row("Combo3", "校验位");
+    row("Combo4", "数据位");
+    row("Combo5", "停止位");
+    row("Picture2", "数据采集通讯状态指示");
+    row("cmdCom", "打开串口");
+    row("Command1", "关闭串口");
+    row("txtCommand", "串口发送数据");
+    row("txtState", "串口接收数据");
+    row("lblErrCounter", "0", "成功接收计数");
+    row("lblCounter", "0", "循环计数");
+    row("txtStationID", "设备地址");
+    row("txtFunID", "功能码");
+    row("txtStartID", "超始地址");
+    row("txtDataLength", "数据长度");
+    row("txtSetID_0", "地址");
+    row("cmdReadAdd", "读地址");
+    row("txtValue_0", "温度值", "℃");
+    row("txtValue_1", "湿度值", "%Rh");
+    row("txtValue_2", "温度误差校准", "值范围为：-10.00到10.00");
+    row("cmdSet_0", "设置 温度误差校准");
+    row("txtValue_3", "湿度误差校准", "值范围为：-10.00到10.00");
+    row("cmdSet_1", "设置 湿度误差校准");
+    row("txtValue_4", "波特率", "值:2400,4800,9600,19200");
+    row("cmdSet_2", "设置 波特率");
+    row("txtTimerSet", "定时时长(ms)");
+    row("comDoOnce", "单次");
+    row("cmdOneM", "循环");
+    row("cmdStopOnce", "停止");
+}
+
+void TestAccessibility::names()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    WindowFixture f;
+    auto *w = f.w->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        // A list's name on Linux is its current text; readers take the caption
+        // from the label relation, and its field is named after the caption.
+        QCOMPARE(accessibleText(w, QAccessible::Name), combo->currentText());
+        QVERIFY2(labelledBy(w).contains(name), qPrintable(labelledBy(w).join(u'|')));
+        QCOMPARE(accessibleText(combo->lineEdit(), QAccessible::Name), name);
+    } else {
+        QCOMPARE(accessibleText(w, QAccessible::Name), name);
+    }
+    if (!description.isEmpty())
+        QCOMPARE(accessibleText(w, QAccessible::Description), description);
+}
+
+void TestAccessibility::everyVisibleControlIsNamed()
+{
+    WindowFixture f;
+    QHash<QWidget *, QStringList> namesInGroup;
+    for (QWidget *w : f.w->findChildren<QWidget *>()) {
+        const QString id = w->objectName();
+        // Lines are decoration; Qt's own parts (a list's field) belong to their control.
+        if (id.isEmpty() || id.startsWith(QLatin1String("qt_")) || !w->isVisible()
+            || qobject_cast<LineShape *>(w))
+            continue;
+        const QString name = accessibleText(w, QAccessible::Name);
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(id));
+        if (w->focusPolicy() & Qt::TabFocus)
+            namesInGroup[w->parentWidget()] << name;
+    }
+    // A reader in one group box can tell every control from the others.
+    for (auto it = namesInGroup.cbegin(); it != namesInGroup.cend(); ++it) {
+        QStringList names = it.value();
+        names.removeDuplicates();
+        QCOMPARE(names, it.value());
+    }
+}
+
+void TestAccessibility::tabFollowsReadingOrder()
+{
+    const QStringList order{
+        "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "cmdCom", "Command1", "txtCommand",
+        "txtState",
+        "txtStationID", "txtFunID", "txtStartID", "txtDataLength",
+        "txtSetID_0", "cmdReadAdd",
+        "txtValue_0", "txtValue_1", "txtValue_2", "cmdSet_0", "txtValue_3", "cmdSet_1",
+        "txtValue_4", "cmdSet_2", "txtTimerSet", "comDoOnce", "cmdOneM", "cmdStopOnce"};
+    WindowFixture f;
+    activate(f.w.get());
+    f.ui().Combo1->setFocus(Qt::TabFocusReason);
+
+    QStringList forward{focusedControl()};
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focusedControl();
+    }
+    QCOMPARE(forward, order + QStringList{order.first()}); // and round again
+    // Tab leaves the hex boxes instead of going into their text.
+    QCOMPARE(f.ui().txtCommand->toPlainText(), QString());
+
+    QStringList backward;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        backward.prepend(focusedControl());
+    }
+    QCOMPARE(backward, order);
+}
+
+void TestAccessibility::keyPressesButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Before>("before");
+    auto row = [](const char *tag, const char *button, Qt::Key key, Before before = Before::Nothing) {
+        QTest::newRow(tag) << QString::fromLatin1(button) << int(key) << before;
+    };
+    row("cmdCom space", "cmdCom", Qt::Key_Space);
+    row("cmdCom return", "cmdCom", Qt::Key_Return);
+    row("Command1 enter", "Command1", Qt::Key_Enter);
+    row("cmdReadAdd space", "cmdReadAdd", Qt::Key_Space);
+    row("cmdSet_0 return", "cmdSet_0", Qt::Key_Return);
+    row("cmdSet_1 space", "cmdSet_1", Qt::Key_Space);
+    row("cmdSet_2 enter", "cmdSet_2", Qt::Key_Enter); // "0" is no baud rate: a message
+    row("comDoOnce space", "comDoOnce", Qt::Key_Space);
+    row("comDoOnce return", "comDoOnce", Qt::Key_Return);
+    row("cmdOneM enter", "cmdOneM", Qt::Key_Enter);
+    row("cmdStopOnce space", "cmdStopOnce", Qt::Key_Space, Before::Polling);
+}
+
+void TestAccessibility::keyPressesButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(Before, before);
+
+    // The same press by mouse and by keyboard, on two windows in the same state.
+    auto prepare = [&](WindowFixture &f) {
+        if (before == Before::Polling)
+            f.click(f.ui().cmdOneM);
+        return f.w->findChild<QPushButton *>(button);
+    };
+    WindowFixture clicked;
+    QPushButton *target = prepare(clicked);
+    QVERIFY(target);
+    const QStringList unpressed = effects(clicked);
+    clicked.click(target);
+    const QStringList byMouse = effects(clicked);
+    QVERIFY2(byMouse != unpressed, "the click itself changed nothing");
+
+    WindowFixture keyed;
+    target = prepare(keyed);
+    activate(keyed.w.get());
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(effects(keyed), byMouse);
+}
+
+void TestAccessibility::lampColourIsDescribed()
+{
+    WindowFixture f;
+    QWidget *lamp = f.ui().Picture2;
+    QCOMPARE(f.w->lamp(), frmMain::Lamp::Red);
+    QCOMPARE(accessibleText(lamp, QAccessible::Description), QStringLiteral("红色"));
+
+    f.click(f.ui().comDoOnce); // port open: the request goes out
+    QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
+    QCOMPARE(accessibleText(lamp, QAccessible::Description), QStringLiteral("黄色"));
+
+    f.comm->deliver(QByteArray::fromHex("01030A0A2816A8000000002580494B"));
+    QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+    QCOMPARE(accessibleText(lamp, QAccessible::Description), QStringLiteral("绿色"));
+
+    f.click(f.ui().Command1);
+    QCOMPARE(f.w->lamp(), frmMain::Lamp::Red);
+    QCOMPARE(accessibleText(lamp, QAccessible::Description), QStringLiteral("红色"));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
