@@ -1,0 +1,374 @@
+#!/usr/bin/python3
+"""The benchmark: ht7250-tool against a plain libmodbus master, cutecom and a
+bare Qt window, all against ht7250-sim on pseudo-terminals, under an Xvfb of
+its own. Prints one table; bench/run.sh builds what it needs and calls this.
+
+  bench.py BUILD_DIR            the table
+  bench.py BUILD_DIR --profile  callgrind of the round trip
+"""
+import argparse
+import math
+import os
+import re
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+READS = 2000          # round trips per side
+BLOCKS = 4            # ... taken in alternating blocks, so both see the same machine
+WARMUP = 50
+LONG_READS = 10000    # for the memory figure
+POLL_SECONDS = 60
+STARTS = 20
+
+
+def fail(message):
+    sys.exit(f"bench: {message}")
+
+
+def percentile(values, p):
+    """Nearest rank: with 20 values the 99th percentile is the largest."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(p / 100 * len(ordered)) - 1)]
+
+
+def key_values(text):
+    """The 'key value...' lines the bench programs print."""
+    out = {}
+    for line in text.splitlines():
+        key, _, rest = line.partition(' ')
+        out[key] = rest.split()
+    return out
+
+
+def run(cmd, env, timeout):
+    done = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        fail(f"{' '.join(map(str, cmd))} exited {done.returncode}: {done.stderr.strip()[-500:]}")
+    return key_values(done.stdout)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Xvfb:
+    """An X server on the first free display from :70 on, stopped by its pid."""
+
+    def __enter__(self):
+        for n in range(70, 100):
+            if not Path(f"/tmp/.X{n}-lock").exists() and not Path(f"/tmp/.X11-unix/X{n}").exists():
+                break
+        else:
+            fail("no free X display")
+        self.display = f":{n}"
+        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x800x24",
+                                         "-nolisten", "tcp", "-dpi", "96"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=self.display)
+        deadline = time.monotonic() + 10
+        while subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode != 0:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                fail(f"Xvfb {self.display} did not come up")
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *_):
+        stop(self.process)
+
+
+class Sim:
+    """One ht7250-sim on a symlink of its own; waits for its ready line."""
+
+    def __init__(self, program, workdir, name, args=(), log=None):
+        self.link = str(Path(workdir) / name)
+        self.log = log
+        self.process = subprocess.Popen([program, "--link", self.link, *args],
+                                        stdout=subprocess.PIPE, text=True,
+                                        stderr=open(log, "w") if log else subprocess.DEVNULL)
+        ready, _, _ = select.select([self.process.stdout], [], [], 10)
+        line = self.process.stdout.readline() if ready else ""
+        match = re.match(r"ready (\S+) -> (\S+)", line)
+        if not match:
+            fail(f"ht7250-sim did not get ready: {line!r}")
+        self.device = match.group(2)
+
+    def replies(self):
+        with open(self.log) as f:
+            return sum(1 for line in f if line.startswith("tx "))
+
+    def stop(self):
+        stop(self.process)
+
+
+def summary(micros):
+    return statistics.median(micros), percentile(micros, 99)
+
+
+# --- the measurements -------------------------------------------------------
+
+def round_trips(build, env, sim):
+    """Tool and libmodbus in alternating blocks on the same simulator."""
+    times = {"reads": [], "still": []}
+    cpu = {"reads": 0.0, "still": 0.0}
+    peer = []
+    peer_cpu = 0.0
+    per_block = READS // BLOCKS
+    for _ in range(BLOCKS):
+        for mode in times:  # "still": the same reads with the window's painting held off
+            t = run([build / "bench/bench-window", mode, str(per_block), str(WARMUP)], env, 300)
+            if t["mismatches"] != ["0"]:
+                fail(f"the fields did not show the reply in {t['mismatches'][0]} reads ({mode})")
+            times[mode] += map(float, t["rtt_us"])
+            cpu[mode] += float(t["cpu_s"][0]) / int(t["exchanges"][0]) * per_block
+        p = run([build / "bench/bench-modbus", sim.link, str(per_block), str(WARMUP)], env, 300)
+        if p["registers"] != ["2534", "5530", "0", "0", "9600"]:
+            fail(f"libmodbus read {p['registers']}")
+        peer += map(float, p["rtt_us"])
+        peer_cpu += float(p["cpu_s"][0])
+    return {"tool": summary(times["reads"]), "still": summary(times["still"]),
+            "peer": summary(peer),
+            "tool_cpu_per_exchange_us": cpu["reads"] / len(times["reads"]) * 1e6,
+            "still_cpu_per_exchange_us": cpu["still"] / len(times["still"]) * 1e6,
+            "peer_cpu_per_exchange_us": peer_cpu / len(peer) * 1e6}
+
+
+def memory_over_exchanges(build, env):
+    m = run([build / "bench/bench-window", "reads", str(LONG_READS), "0"], env, 600)
+    return int(m["rss_kb_after_startup"][0]), int(m["rss_kb_after_reads"][0])
+
+
+def widget_centre(name):
+    """Centre of a control in window coordinates, from the form."""
+    form = ET.parse(ROOT / "ui/frmmain.ui").getroot().find("widget")
+    def walk(node, x, y):
+        for child in node.findall("widget"):
+            rect = child.find("property[@name='geometry']/rect")
+            cx = x + int(rect.findtext("x")) if rect is not None else x
+            cy = y + int(rect.findtext("y")) if rect is not None else y
+            if child.get("name") == name:
+                return cx + int(rect.findtext("width")) // 2, cy + int(rect.findtext("height")) // 2
+            found = walk(child, cx, cy)
+            if found:
+                return found
+        return None
+    centre = walk(form, 0, 0)
+    if not centre:
+        fail(f"no {name} in ui/frmmain.ui")
+    return centre
+
+
+def cpu_ticks(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime, all threads
+
+
+def rss_kb(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    fail(f"no VmRSS for {pid}")
+
+
+def poll_real_tool(build, env, sim):
+    """ht7250-tool itself, set to 50 ms and started with its own buttons."""
+    xenv = dict(env, HT7250_COM1=sim.link)
+    tool = subprocess.Popen([build / "ui/ht7250-tool"], env=xenv,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        def xdo(*args):
+            return subprocess.run(["xdotool", *args], env=xenv, capture_output=True, text=True,
+                                  timeout=30, check=True).stdout
+        window = xdo("search", "--sync", "--onlyvisible", "--pid", str(tool.pid)).split()[0]
+        x, y = widget_centre("txtTimerSet")
+        xdo("mousemove", "--window", window, "--sync", str(x), str(y), "click", "--repeat", "2", "1")
+        xdo("windowfocus", "--sync", window)
+        xdo("type", "--delay", "20", "50")
+        x, y = widget_centre("cmdOneM")
+        xdo("mousemove", "--window", window, "--sync", str(x), str(y), "click", "1")
+        xdo("mousemove", "0", "0")  # no hover effects during the run
+        time.sleep(2)  # polling settles; the counts below start after it
+        ticks0, replies0, t0 = cpu_ticks(tool.pid), sim.replies(), time.monotonic()
+        rss0 = rss_kb(tool.pid)
+        time.sleep(POLL_SECONDS)
+        ticks1, replies1, t1 = cpu_ticks(tool.pid), sim.replies(), time.monotonic()
+        rss1 = rss_kb(tool.pid)
+    finally:
+        stop(tool)
+    seconds = (ticks1 - ticks0) / os.sysconf("SC_CLK_TCK")
+    exchanges = replies1 - replies0
+    if exchanges < POLL_SECONDS * 10:
+        fail(f"the tool polled only {exchanges} times in {POLL_SECONDS} s")
+    return {"cpu_percent": 100 * seconds / (t1 - t0), "exchanges": exchanges,
+            "cpu_per_exchange_us": seconds / exchanges * 1e6, "rss": (rss0, rss1)}
+
+
+def poll_checked(build, env, sim):
+    """The driver polling the same way, every reply checked against the fields."""
+    return subprocess.Popen([build / "bench/bench-window", "poll", str(POLL_SECONDS)],
+                            env=dict(env, HT7250_COM1=sim.link), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def start_ups(build, env, sim, config_home):
+    """Process start to first top-level window mapped, for the three programs
+    in turn; then VmRSS half a second later (the event loop has settled)."""
+    programs = {
+        "tool": ([build / "ui/ht7250-tool"], dict(env, HT7250_COM1=sim.link)),
+        "cutecom": (["cutecom"], dict(env, XDG_CONFIG_HOME=config_home)),
+        "floor": ([build / "bench/bench-floor"], env),
+    }
+    times = {name: [] for name in programs}
+    rss = {name: [] for name in programs}
+    for round_ in range(STARTS + 1):  # the first round warms the caches and is dropped
+        for name, (cmd, penv) in programs.items():
+            p = subprocess.Popen([build / "bench/bench-mapwait", *cmd], env=penv,
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            pid = int(p.stdout.readline().split()[1])
+            mapped = float(p.stdout.readline().split()[1])
+            time.sleep(0.5)
+            if name == "tool":
+                fds = [os.readlink(f) for f in Path(f"/proc/{pid}/fd").iterdir()]
+                if sim.device not in fds:
+                    fail("ht7250-tool showed its window without COM1 open")
+            kb = rss_kb(pid)
+            p.communicate("\n", timeout=20)
+            if round_:
+                times[name].append(mapped)
+                rss[name].append(kb)
+    return {name: (summary(times[name]), statistics.median(rss[name])) for name in programs}
+
+
+# --- the table --------------------------------------------------------------
+
+def table(rt, cpu, checked, starts, memory):
+    rows = []
+    def row(what, figure, reference, ref_name, unit, goal=None, fmt="{:.0f}"):
+        ratio = figure / reference if reference else float("nan")
+        met = "–" if goal is None else ("yes" if goal(figure, ratio) else "**no**")
+        rows.append(f"| {what} | {fmt.format(figure)} {unit} | {fmt.format(reference)} {unit} "
+                    f"({ref_name}) | {ratio:.2f} | {met} |")
+
+    (t_med, t_p99), (p_med, p_p99) = rt["tool"], rt["peer"]
+    row("Round trip, median", t_med, p_med, "libmodbus", "µs", lambda f, r: r <= 1.2)
+    row("Round trip, 99th percentile", t_p99, p_p99, "libmodbus", "µs")
+    (h_med, h_p99) = rt["still"]
+    row("Round trip, painting held off, median", h_med, p_med, "libmodbus", "µs")
+    row("Round trip, painting held off, 99th percentile", h_p99, p_p99, "libmodbus", "µs")
+    row("CPU per exchange, back-to-back reads", rt["tool_cpu_per_exchange_us"],
+        rt["peer_cpu_per_exchange_us"], "libmodbus", "µs")
+    row("CPU per exchange, back-to-back, painting held off", rt["still_cpu_per_exchange_us"],
+        rt["peer_cpu_per_exchange_us"], "libmodbus", "µs")
+    rate = cpu["exchanges"] / POLL_SECONDS
+    row(f"CPU polling at 50 ms, {POLL_SECONDS} s, total", cpu["cpu_percent"],
+        rt["peer_cpu_per_exchange_us"] * rate / 1e4, f"libmodbus at {rate:.1f}/s", "% of a core",
+        lambda f, r: f < 1.0, "{:.2f}")
+    row("CPU per exchange while polling", cpu["cpu_per_exchange_us"],
+        rt["peer_cpu_per_exchange_us"], "libmodbus", "µs")
+    checked_cpu = float(checked["cpu_s"][0]) / int(checked["exchanges"][0]) * 1e6
+    row("CPU per exchange while polling, checking driver", checked_cpu,
+        rt["peer_cpu_per_exchange_us"], "libmodbus", "µs")
+    (s_med, s_p99), s_rss = starts["tool"]
+    (f_med, f_p99), f_rss = starts["floor"]
+    (c_med, c_p99), c_rss = starts["cutecom"]
+    row("Start-up to window mapped, median", s_med, f_med, "floor", "ms", lambda f, r: r <= 1.5)
+    row("Start-up to window mapped, median", s_med, c_med, "cutecom", "ms", lambda f, r: r < 1.0)
+    row(f"Start-up, 99th percentile of {STARTS}", s_p99, f_p99, "floor", "ms")
+    row(f"Start-up, 99th percentile of {STARTS}", s_p99, c_p99, "cutecom", "ms")
+    row("Resident memory after start-up", s_rss / 1024, f_rss / 1024, "floor", "MiB",
+        lambda f, r: r <= 1.3, "{:.1f}")
+    row("Resident memory after start-up", s_rss / 1024, c_rss / 1024, "cutecom", "MiB",
+        fmt="{:.1f}")
+    before, after = memory
+    row(f"Resident memory after {LONG_READS:,} exchanges", after / 1024, before / 1024,
+        "same process after start-up", "MiB", lambda f, r: r <= 1.02, "{:.1f}")
+    r0, r1 = cpu["rss"]
+    row(f"Resident memory after {cpu['exchanges']:,} polls (ht7250-tool)", r1 / 1024, r0 / 1024,
+        "same process before them", "MiB", lambda f, r: r <= 1.02, "{:.1f}")
+
+    lines = ["| Figure | ht7250-tool | Reference | Ratio | Goal met |",
+             "|---|---|---|---|---|", *rows, ""]
+    shown, changed = checked["shown_changes"], checked["reply_changes"]
+    lines.append(f"Polling check ({checked['exchanges'][0]} replies, simulator with --drift): "
+                 f"fields differing from their reply: {checked['mismatches'][0]}; value changes "
+                 f"shown per field {' '.join(shown)} of {' '.join(changed)} in the replies.")
+    lines.append("Paint events per exchange while polling: "
+                 + ", ".join(checked["paints_per_exchange"]) + ".")
+    return "\n".join(lines)
+
+
+def machine():
+    cpuinfo = Path("/proc/cpuinfo").read_text()
+    model = re.search(r"model name\s*:\s*(.*)", cpuinfo)
+    qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
+                        capture_output=True, text=True).stdout
+    return (f"{model.group(1) if model else 'unknown CPU'}, {os.cpu_count()} logical cores, "
+            f"Qt {qt or 'unknown'}, {os.uname().sysname} {os.uname().release}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--profile", action="store_true")
+    args = parser.parse_args()
+    build = args.build.resolve()
+    sim_program = build / "sim/ht7250-sim"
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "HT7250_COM1")}
+
+    with tempfile.TemporaryDirectory(prefix="ht-bench-") as work, Xvfb() as x:
+        env["DISPLAY"] = x.display
+        env["XDG_RUNTIME_DIR"] = work
+        if args.profile:
+            sim = Sim(sim_program, work, "com1")
+            try:
+                from profile_round_trip import profile
+                profile(build, dict(env, HT7250_COM1=sim.link), work)
+            finally:
+                sim.stop()
+            return
+
+        print(f"Machine: {machine()}", flush=True)
+        sim = Sim(sim_program, work, "com1")
+        try:
+            print("round trips ...", file=sys.stderr, flush=True)
+            rt = round_trips(build, dict(env, HT7250_COM1=sim.link), sim)
+            print("memory over exchanges ...", file=sys.stderr, flush=True)
+            memory = memory_over_exchanges(build, dict(env, HT7250_COM1=sim.link))
+            config = Path(work) / "cutecom"
+            config.mkdir()
+            print("start-ups ...", file=sys.stderr, flush=True)
+            starts = start_ups(build, env, sim, str(config))
+        finally:
+            sim.stop()
+
+        print(f"polling {POLL_SECONDS} s ...", file=sys.stderr, flush=True)
+        drifting = Sim(sim_program, work, "com1-drift", ["--drift", "--log"], str(Path(work) / "sim.log"))
+        checking = Sim(sim_program, work, "com1-check", ["--drift"])
+        try:
+            driver = poll_checked(build, env, checking)
+            cpu = poll_real_tool(build, env, drifting)
+            out, err = driver.communicate(timeout=POLL_SECONDS + 60)
+            checked = key_values(out)
+            if "mismatches" not in checked:
+                fail(f"bench-window poll: {err.strip()[-500:]}")
+        finally:
+            drifting.stop()
+            checking.stop()
+        print(table(rt, cpu, checked, starts, memory))
+
+
+if __name__ == "__main__":
+    main()
