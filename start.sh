@@ -13,7 +13,9 @@ cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 
 trap cleanup EXIT INT TERM
 
 adapters=$(ls /dev/ttyUSB* /dev/ttyACM* 2>/dev/null || true)
-"$ROOT/scripts/check-dialout.sh" $adapters || true
+# The devices the COM list may open: the adapters and any named by hand.
+chosen=$(env | sed -n 's/^HT7250_COM[0-9]*=//p')
+"$ROOT/scripts/check-dialout.sh" $adapters $chosen || true
 if [ -z "$adapters" ] && [ -z "${HT7250_COM1:-}" ]; then
     link_dir=${XDG_RUNTIME_DIR:-/tmp}/ht7250-$(id -u)
     mkdir -p "$link_dir"

@@ -21,6 +21,8 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev fonts-noto-cjk fonts-liberation2)
 # What the tests add: peers and the locale tool.
 TEST_PACKAGES=(mbpoll python3-pymodbus socat locales)
+# The install and package checks: desktop-entry validator, lintian, dpkg-shlibdeps.
+TEST_PACKAGES+=(desktop-file-utils lintian dpkg-dev)
 
 # Configure (once) and build one tree.
 build_tree() { # dir build-type [cmake args...]

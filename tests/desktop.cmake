@@ -1,4 +1,10 @@
-# The tool on a desktop: keyboard and screen-reader use, the install tree,
-# the serial-permission advice.
+# The tool on a desktop: keyboard and screen-reader use, its colours on a
+# dark theme, the install tree and package, the serial-permission advice.
 ht_add_test(tst_accessibility SOURCES tst_accessibility.cpp LIBS ht_window_fixture)
 ht_add_test(tst_theme SOURCES tst_theme.cpp LIBS ht_window_fixture)
+
+add_test(NAME tst_install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_install.sh ${CMAKE_BINARY_DIR})
+add_test(NAME tst_package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_install.sh ${CMAKE_BINARY_DIR} deb)
+add_test(NAME tst_dialout COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_dialout.sh
+         ${PROJECT_SOURCE_DIR}/scripts/check-dialout.sh)
+set_tests_properties(tst_install tst_package tst_dialout PROPERTIES TIMEOUT 120 LABELS desktop)

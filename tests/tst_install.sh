@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Usage: tst_install.sh BUILD_DIR [deb]
+# The install tree under a scratch prefix: programs, desktop entry, icons,
+# copyright; with "deb", the Debian package CPack makes and lintian's verdict.
+set -u
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fails=0 passes=0
+pass() { echo "PASS   : $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL!  : $1"; [ -n "${2:-}" ] && echo "$2" | sed 's/^/    /'; fails=$((fails + 1)); }
+expect() { # name command...
+    local name=$1 out
+    shift
+    if out=$("$@" 2>&1); then pass "$name"; else fail "$name" "$out"; fi
+}
+finish() { echo "Totals: $passes passed, $fails failed"; [ $fails -eq 0 ]; exit; }
+
+# Width and height from a PNG's header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+no_runpath() { ! readelf -d "$1" | grep -E 'RPATH|RUNPATH'; }
+entry() { sed -n "s/^$2=//p" "$1"; }
+validates_clean() { local out; out=$(desktop-file-validate "$1" 2>&1) && [ -z "$out" ] || { echo "$out"; false; }; }
+
+if [ "${2:-}" = deb ]; then
+    if ! out=$(cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" 2>&1); then
+        fail "cpack builds the package" "$out"; finish
+    fi
+    deb=$(ls "$tmp"/ht7250-tool_*.deb)
+    expect "lintian finds no error" lintian --fail-on error "$deb"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins fonts-noto-cjk libc6; do
+        expect "depends on $p" grep -qE "(^|, )$p( |,|$)" <<<"$depends"
+    done
+    dpkg-deb -x "$deb" "$tmp/root"
+    root=$tmp/root/usr
+else
+    root=$tmp/usr
+    if ! out=$(cmake --install "$build" --prefix "$root" 2>&1); then
+        fail "cmake --install" "$out"; finish
+    fi
+fi
+
+desktop=$root/share/applications/ht7250-tool.desktop
+for prog in ht7250-tool ht7250-sim; do
+    expect "$prog is installed and runnable" test -x "$root/bin/$prog"
+    expect "$prog finds its libraries by the system's paths" no_runpath "$root/bin/$prog"
+done
+expect "ht7250-sim runs from the tree" "$root/bin/ht7250-sim" --help
+expect "desktop entry validates clean" validates_clean "$desktop"
+expect "desktop entry starts the installed program" test -x "$root/bin/$(entry "$desktop" Exec | cut -d' ' -f1)"
+expect "desktop entry has an English name" test -n "$(entry "$desktop" Name)"
+expect "desktop entry has a Chinese name" grep -qP '^Name\[zh_CN\]=.*\p{Han}' "$desktop"
+icon=$(entry "$desktop" Icon)
+expect "32x32 icon is a 32x32 PNG" test "$(png_size "$root/share/icons/hicolor/32x32/apps/$icon.png")" = 32x32
+expect "scalable icon is an SVG" grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/$icon.svg"
+expect "copyright is in the package's doc dir" test -s "$root/share/doc/ht7250-tool/copyright"
+finish
