@@ -23,6 +23,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev 
 TEST_PACKAGES=(mbpoll python3-pymodbus socat locales)
 # The install and package checks: desktop-entry validator, lintian, dpkg-shlibdeps.
 TEST_PACKAGES+=(desktop-file-utils lintian dpkg-dev)
+# The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+TEST_PACKAGES+=(clang libclang-rt-14-dev)
 
 # Configure (once) and build one tree.
 build_tree() { # dir build-type [cmake args...]

@@ -6,4 +6,6 @@ foreach(drill tst_drill_vanish tst_drill_line)
     ht_add_test(${drill} SOURCES ${drill}.cpp tst_drill_watch.h LIBS ht_real_window LABELS drill
                 TIMEOUT 300)
     add_dependencies(${drill} ht7250-sim)
+    # They time the window's answers: alone, so our own suite does not load the machine.
+    set_tests_properties(${drill} PROPERTIES RUN_SERIAL TRUE)
 endforeach()

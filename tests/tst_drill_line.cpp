@@ -1,4 +1,5 @@
 #include "real_window.h"
+#include "reply.h"
 #include "tst_drill_watch.h"
 
 namespace {
@@ -56,14 +57,16 @@ private slots:
         QVERIFY(rw.comm->portOpen());
         const QStringList before = rw.values();
         FieldWatch fields(rw.w->txtValue);
-        qint64 received = 0; // as shown in the reply text, three characters a byte
+        qint64 received = 0; // as shown in the reply text
         QElapsedTimer run;
-        qint64 lastReceiveMs = -1;
+        qint64 lastNoiseMs = -1; // the last take that was not a sound reply
         connect(rw.ui().txtState, &QPlainTextEdit::textChanged, this, [&] {
-            const qint64 n = rw.ui().txtState->toPlainText().size() / 3;
-            received += n;
-            if (n > 0 && run.isValid())
-                lastReceiveMs = run.elapsed();
+            const QByteArray bytes = QByteArray::fromHex(rw.ui().txtState->toPlainText().toLatin1());
+            received += bytes.size();
+            if (!bytes.isEmpty() && run.isValid()
+                && !modbus::isSoundDataReply(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                             std::size_t(bytes.size())))
+                lastNoiseMs = run.elapsed();
         });
         QTest::qWait(100); // shown and painted
         const qint64 residentBefore = residentBytes();
@@ -80,12 +83,12 @@ private slots:
         rw.click(rw.ui().cmdStopOnce);
         const qint64 residentAfter = residentBytes();
 
-        qInfo("%d requests, %d events, %lld bytes received, the last at %lld ms; worst response "
+        qInfo("%d requests, %d events, %lld bytes received, the last noise at %lld ms; worst response "
               "%lld ms over %d clicks; resident %lld KiB before, %lld KiB after, peak %lld KiB",
-              rw.ui().lblCounter->text().toInt(), rw.w->CommEventCount, received, lastReceiveMs, probe.worstMs(),
+              rw.ui().lblCounter->text().toInt(), rw.w->CommEventCount, received, lastNoiseMs, probe.worstMs(),
               probe.answered(), residentBefore / 1024, residentAfter / 1024,
               probe.peakResident() / 1024);
-        QVERIFY2(probe.worstMs() < 100, qPrintable(QString::number(probe.worstMs())));
+        QVERIFY2(probe.worstMs() < ResponseBoundMs, qPrintable(QString::number(probe.worstMs())));
         QVERIFY(probe.answered() > runMs / 40);
         if (ResidentSetMeaningful)
             QVERIFY2(probe.peakResident() - residentBefore < 2 * 1024 * 1024,
@@ -102,8 +105,8 @@ private slots:
             // its take, so what arrived meanwhile is dropped and only part of
             // the burst shows; still far more than one pty buffer.
             QVERIFY2(received > 16 * 4096, qPrintable(QString::number(received)));
-            QVERIFY2(lastReceiveMs >= 0 && lastReceiveMs < runMs - 1000,
-                     qPrintable(QString::number(lastReceiveMs)));
+            QVERIFY2(lastNoiseMs >= 0 && lastNoiseMs < runMs - 1000,
+                     qPrintable(QString::number(lastNoiseMs)));
         }
 
         for (std::size_t i = 0; i < rw.w->txtValue.size(); ++i) {

@@ -67,7 +67,7 @@ private slots:
               "cycle, %lld KiB at the end, peak %lld KiB",
               Cycles, probe.worstMs(), probe.answered(), residentAfterFirst / 1024,
               residentAtEnd / 1024, probe.peakResident() / 1024);
-        QVERIFY2(probe.worstMs() < 100, qPrintable(QString::number(probe.worstMs())));
+        QVERIFY2(probe.worstMs() < ResponseBoundMs, qPrintable(QString::number(probe.worstMs())));
         QVERIFY(probe.answered() > 100);
         if (ResidentSetMeaningful)
             QVERIFY2(residentAtEnd - residentAfterFirst < 1024 * 1024,

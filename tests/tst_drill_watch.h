@@ -25,10 +25,14 @@ inline qint64 residentBytes()
 
 // Under AddressSanitizer freed memory sits in quarantine and the resident
 // set says nothing about our own growth; LeakSanitizer covers leaks there.
+// Instrumented code also runs several times slower, so a click may take
+// longer to answer there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool ResidentSetMeaningful = false;
+constexpr qint64 ResponseBoundMs = 200;
 #else
 constexpr bool ResidentSetMeaningful = true;
+constexpr qint64 ResponseBoundMs = 100;
 #endif
 
 // Clicks a harmless widget every few milliseconds, the way a technician's

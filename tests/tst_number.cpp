@@ -106,6 +106,10 @@ private slots:
         QTest::newRow("60000.7") << 60000.7 << 60000.0 << 60001.0;
         QTest::newRow("65535.5") << 65535.5 << 65535.0 << 65536.0;
         QTest::newRow("2^53") << 9007199254740992.0 << 9007199254740992.0 << 9007199254740992.0;
+        // Found by fuzz_number: where v - floor(v) rounds to 1, and where
+        // floor(v) + 1 rounds back to v.
+        QTest::newRow("-1e-40") << -1e-40 << -1.0 << 0.0;
+        QTest::newRow("9.04e17") << 9.04e17 << 9.04e17 << 9.04e17;
     }
     void rounding()
     {

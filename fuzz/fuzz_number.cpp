@@ -1,0 +1,111 @@
+// The numeric test and the number conversions every input check relies on.
+// Input: a field's text.
+#include <charconv>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "number.h"
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz_number: %s\n", what);
+    std::abort();
+}
+#define CHECK(cond)                                                                                \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            fail(#cond);                                                                           \
+    } while (0)
+
+// The grammar as the tool states it, written another way. libstdc++'s regex
+// recurses per character, so only short texts go through it.
+bool grammarSays(const std::string &s)
+{
+    static const std::regex decimal(R"([ \t]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t]*)");
+    return std::regex_match(s, decimal);
+}
+
+std::string trimmed(const std::string &s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+template <typename T>
+void compareWithFromChars(const std::string &text, T parsed)
+{
+    std::string s = trimmed(text);
+    if (!s.empty() && s[0] == '+')
+        s.erase(0, 1);
+    T expected{};
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), expected);
+    CHECK(end == s.data() + s.size());
+    if (ec == std::errc::result_out_of_range) // overflow or underflow
+        CHECK(std::isinf(parsed) || std::fabs(parsed) < std::numeric_limits<T>::min());
+    else
+        CHECK(ec == std::errc() && parsed == expected && std::signbit(parsed) == std::signbit(expected));
+}
+
+void checkRounding(double v)
+{
+    const double down = modbus::roundDown(v);
+    const double even = modbus::roundHalfEven(v);
+    if (!std::isfinite(v)) {
+        CHECK(!modbus::wholeInRange(down, -1000000, 1000000));
+        return;
+    }
+    // In doubles, v - down may round to 1 and down + 1 to down.
+    CHECK(down <= v && down == std::trunc(down) && (down == v || down + 1 > v));
+    CHECK(even == std::trunc(even) && std::fabs(even - v) <= 0.5);
+    if (std::fabs(even - v) == 0.5)
+        CHECK(std::fmod(even, 2.0) == 0);
+    const auto in = modbus::wholeInRange(down, 0, 255);
+    CHECK(in.has_value() == (down >= 0 && down <= 255));
+    if (in)
+        CHECK(double(*in) == down);
+}
+
+void checkHundredths(long h)
+{
+    const std::string t = modbus::formatHundredths(h);
+    char expected[64];
+    const unsigned long a = h < 0 ? 0ul - static_cast<unsigned long>(h) : static_cast<unsigned long>(h);
+    std::snprintf(expected, sizeof expected, "%s%lu.%02lu", h < 0 ? "-" : "", a / 100, a % 100);
+    CHECK(t == expected);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    const bool numeric = modbus::isNumeric(text);
+    if (size <= 200)
+        CHECK(numeric == grammarSays(text));
+
+    const auto d = modbus::parseNumber(text);
+    const auto f = modbus::parseSingle(text);
+    CHECK(d.has_value() == numeric && f.has_value() == numeric);
+    if (numeric) {
+        compareWithFromChars(text, *d);
+        compareWithFromChars(text, *f);
+        checkRounding(*d);
+        checkRounding(double(*f));
+    }
+    if (size >= sizeof(long)) {
+        long h;
+        std::memcpy(&h, data, sizeof h);
+        checkHundredths(h);
+    }
+    return 0;
+}

@@ -1,0 +1,140 @@
+// Reply decoding as receive handling drives it: the bytes of one receive
+// event, the start-register text and the reply mode in, field writes out.
+// Input: byte 0 the mode (low three bits: 0 none, 1 data, 5 change, 6 read),
+// byte 1 the length of the start text that follows, then the reply bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "number.h"
+#include "reply.h"
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz_reply: %s\n", what);
+    std::abort();
+}
+#define CHECK(cond)                                                                                \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            fail(#cond);                                                                           \
+    } while (0)
+
+// Bitwise CRC-16/MODBUS, apart from the table the tool may use.
+std::uint16_t referenceCrc(const std::uint8_t *b, std::size_t n)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= b[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
+// "#0.00" of a value in [lo, hi] hundredths, read back.
+void checkHundredths(const std::string &text, long lo, long hi)
+{
+    std::string_view t = text;
+    const bool negative = !t.empty() && t.front() == '-';
+    if (negative)
+        t.remove_prefix(1);
+    CHECK(t.size() >= 4 && t[t.size() - 3] == '.');
+    long value = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (i == t.size() - 3)
+            continue;
+        CHECK(t[i] >= '0' && t[i] <= '9');
+        value = value * 10 + (t[i] - '0');
+    }
+    CHECK(t.size() == 4 || t[0] != '0'); // no leading zero before the point
+    if (negative) {
+        CHECK(value != 0);
+        value = -value;
+    }
+    CHECK(value >= lo && value <= hi);
+}
+
+void checkDataReply(const std::uint8_t *b, std::size_t n, std::string_view start)
+{
+    const auto writes = modbus::decodeDataReply(b, n, start);
+    CHECK(writes == modbus::decodeDataReply(b, n, start)); // no state kept
+
+    // Registers whose two bytes both came, up to floor(count / 2).
+    const std::size_t registers =
+        n < 3 ? 0 : std::min<std::size_t>(b[2] / 2, (n - 3) / 2);
+    const long m = modbus::fieldOffset(start);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const modbus::FieldWrite &w = writes[i];
+        if (w.black) { // closes register k
+            CHECK(w.field == int(k));
+            ++k;
+            continue;
+        }
+        CHECK(long(w.field) == m + long(k)); // the text comes before its colour
+        CHECK(i + 1 < writes.size() && writes[i + 1].black);
+        const std::size_t p = 3 + 2 * k;
+        long word = b[p] * 256 + b[p + 1];
+        if (word == 0xFFFF)
+            word = 0;
+        if (w.field == 0) {
+            checkHundredths(w.text, -45535, 20000);
+        } else if (w.field >= 1 && w.field <= 3) {
+            checkHundredths(w.text, -32767, 32768);
+        } else {
+            CHECK(w.field == 4);
+            CHECK(w.text == std::to_string(word));
+        }
+    }
+    CHECK(k == registers);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int modes[8] = {0, 1, 5, 6, 1, 5, 6, 2};
+    const int mode = modes[data[0] & 7];
+    const std::size_t startLen = std::min<std::size_t>(data[1], size - 2);
+    const std::string start(reinterpret_cast<const char *>(data + 2), startLen);
+    const std::uint8_t *b = data + 2 + startLen;
+    const std::size_t n = size - 2 - startLen;
+
+    const std::string text = modbus::replyText(b, n);
+    CHECK(text.size() == 3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        static const char hex[] = "0123456789ABCDEF";
+        CHECK(text[3 * i] == ' ' && text[3 * i + 1] == hex[b[i] >> 4] && text[3 * i + 2] == hex[b[i] & 15]);
+    }
+
+    if (mode == 1) {
+        checkDataReply(b, n, start);
+        if (modbus::isSoundDataReply(b, n)) {
+            const std::size_t body = 3 + std::size_t(b[2]);
+            CHECK(n >= body + 2 && !(b[1] & 0x80));
+            const std::uint16_t crc = referenceCrc(b, body);
+            CHECK(b[body] == (crc & 0xFF) && b[body + 1] == (crc >> 8));
+        }
+    } else {
+        const auto address = modbus::addressReply(b, n, mode);
+        if (mode == 6 && n >= 1)
+            CHECK(address && *address == b[0]);
+        else if (mode == 5 && n >= 4)
+            CHECK(address && *address == b[3]);
+        else
+            CHECK(!address);
+        // A request to compare with: the start text's bytes, padded.
+        modbus::Frame request{};
+        for (std::size_t i = 0; i < request.size() && i < start.size(); ++i)
+            request[i] = std::uint8_t(start[i]);
+        if (modbus::isExpectedAddressReply(b, n, request))
+            CHECK(n >= 3);
+    }
+    return 0;
+}
