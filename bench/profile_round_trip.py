@@ -61,7 +61,10 @@ def profile(build, env, work):
     ours = {n: ir for n, ir in inclusive.items()
             if re.match(r"(frmMain|QtSerialControl)::", n)
             or re.match(r"(QWidgetRepaintManager::paintAndFlush|QPlainTextEdit::setPlainText"
-                        r"|QTextDocument::setPlainText|QPlainTextEdit::clear|QLabel::setText"
-                        r"|QLabel::paintEvent|QPlainTextEdit::paintEvent|QLineEdit::setText"
+                        r"|QTextDocument::setPlainText|QTextDocument::clear|QPlainTextEdit::clear"
+                        r"|QLabel::setText|QLabel::paintEvent|QPlainTextEdit::paintEvent"
+                        r"|QLineEdit::setText|QLineEdit::paintEvent|LineShape::paintEvent"
+                        r"|QTextEngine::shapeTextWithHarfbuzzNG|QTextLine::draw"
+                        r"|QPlainTextDocumentLayout::layoutBlock|QXcbBackingStore::flush"
                         r"|QSerialPort::\w+|QWidget::raise)\(", n)}
-    show("The read path, inclusive, instructions per exchange:", ours, 20)
+    show("The read path, inclusive, instructions per exchange:", ours, 26)

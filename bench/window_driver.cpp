@@ -5,10 +5,11 @@
 //   bench-window still N [WARMUP]  as reads, with the window's painting held off
 // Prints "key value..." lines for bench/bench.py.
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyleFactory>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -27,6 +28,7 @@
 #include "frmmain.h"
 #include "qt_serial_control.h"
 #include "system_ports.h"
+#include "tool_style.h"
 #include "ui_frmmain.h"
 
 namespace {
@@ -257,9 +259,14 @@ int main(int argc, char *argv[])
 
     // As main.cpp sets up the tool.
     QApplication::setApplicationName(QStringLiteral("ht7250-tool"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ht7250-tool"));
+    useToolStyle();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ht7250-tool.xpm")));
     FailingBoxes boxes;
     frmMain window(std::make_unique<QtSerialControl>(&deviceForComHere), boxes);
+    QApplication::setPalette(window.palette());
+    if (const QScreen *screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
