@@ -9,3 +9,7 @@ foreach(drill tst_drill_vanish tst_drill_line)
     # They time the window's answers: alone, so our own suite does not load the machine.
     set_tests_properties(${drill} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+
+# Long: selected by its label, and left out of the sanitizer pass.
+ht_add_test(tst_soak SOURCES tst_soak.cpp tst_drill_watch.h LIBS ht_real_window LABELS soak TIMEOUT 900)
+add_dependencies(tst_soak ht7250-sim)
