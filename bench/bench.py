@@ -315,8 +315,15 @@ def machine():
     model = re.search(r"model name\s*:\s*(.*)", cpuinfo)
     qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
                         capture_output=True, text=True).stdout
-    return (f"{model.group(1) if model else 'unknown CPU'}, {os.cpu_count()} logical cores, "
+    mem = re.search(r"MemTotal:\s*(\d+) kB", Path("/proc/meminfo").read_text())
+    ram = f"{int(mem.group(1)) / 1024 / 1024:.0f} GiB RAM" if mem else "RAM unknown"
+    return (f"{model.group(1) if model else 'unknown CPU'}, {os.cpu_count()} logical cores, {ram}, "
             f"Qt {qt or 'unknown'}, {os.uname().sysname} {os.uname().release}")
+
+
+def load():
+    """Other work on the machine skews every figure: shown before and after."""
+    return "load average " + " ".join(Path("/proc/loadavg").read_text().split()[:3])
 
 
 def main():
@@ -341,6 +348,7 @@ def main():
             return
 
         print(f"Machine: {machine()}", flush=True)
+        print(f"Before the run: {load()}", flush=True)
         sim = Sim(sim_program, work, "com1")
         try:
             print("round trips ...", file=sys.stderr, flush=True)
@@ -367,6 +375,7 @@ def main():
         finally:
             drifting.stop()
             checking.stop()
+        print(f"After the run: {load()}")
         print(table(rt, cpu, checked, starts, memory))
 
 
