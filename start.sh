@@ -8,9 +8,17 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 ensure_packages "${BUILD_PACKAGES[@]}"
 build_tree "$ROOT/build" RelWithDebInfo >/dev/null
 
-sim_pid=
-cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null; true; }
-trap cleanup EXIT INT TERM
+sim_pid= tool_pid=
+stop() { # pid
+    if [ -n "$1" ] && kill "$1" 2>/dev/null; then wait "$1" 2>/dev/null || true; fi
+}
+cleanup() { stop "$tool_pid"; stop "$sim_pid"; }
+trap cleanup EXIT
+# A signal to this script (a closed terminal, kill) ends the tool and the
+# simulator too; the tool runs in the background so the trap runs at once.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 adapters=$(ls /dev/ttyUSB* /dev/ttyACM* 2>/dev/null || true)
 # The devices the COM list may open: the adapters and any named by hand.
@@ -27,4 +35,9 @@ if [ -z "$adapters" ] && [ -z "${HT7250_COM1:-}" ]; then
     echo "To use an on-board port instead, start with e.g. HT7250_COM1=/dev/ttyS0 $0"
 fi
 
-"$ROOT/build/ui/ht7250-tool"
+"$ROOT/build/ui/ht7250-tool" &
+tool_pid=$!
+status=0
+wait "$tool_pid" || status=$?
+tool_pid=
+exit "$status"
