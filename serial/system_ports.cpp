@@ -25,4 +25,14 @@ QStringList devicesForComs(int count)
     return devices;
 }
 
-QString deviceForComHere(int n) { return n >= 1 ? devicesForComs(n).constLast() : QString(); }
+QString deviceForComHere(int n)
+{
+    if (n < 1)
+        return {};
+    // A number the environment names needs no scan of the system's ports: that
+    // walks every tty in udev, a tenth of the instructions of start-up.
+    const QByteArray name = "HT7250_COM" + QByteArray::number(n);
+    if (!qEnvironmentVariableIsEmpty(name.constData()))
+        return qEnvironmentVariable(name.constData());
+    return devicesForComs(n).constLast();
+}

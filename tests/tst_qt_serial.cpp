@@ -3,6 +3,7 @@
 #include "hex_bytes.h"
 #include "pty_pair.h"
 #include "qt_serial_control.h"
+#include "system_ports.h"
 
 class TestQtSerial : public QObject
 {
@@ -124,6 +125,33 @@ private slots:
         QVERIFY(first.setPortOpen(true));
         QVERIFY(!second.setPortOpen(true));
         QVERIFY(!second.portOpen());
+    }
+
+    // The one-number lookup skips the port scan for a name from the
+    // environment, so it must keep the full lookup's rule: an empty value
+    // names nothing and falls back to the scan.
+    void deviceForComHere_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("named") << QByteArray("/tmp/ht7250-named-com");
+        QTest::newRow("empty") << QByteArray("");
+    }
+    void deviceForComHere()
+    {
+        QFETCH(QByteArray, value);
+        const int n = 1;
+        const char *name = "HT7250_COM1";
+        const QByteArray saved = qgetenv(name);
+        const bool wasSet = qEnvironmentVariableIsSet(name);
+        qputenv(name, value);
+        const QString one = ::deviceForComHere(n);
+        const QString full = devicesForComs(n).constLast();
+        wasSet ? qputenv(name, saved) : qunsetenv(name);
+        if (value.isEmpty() && full.isEmpty())
+            QSKIP("no serial device here for COM1 to fall back to");
+        QCOMPARE(one, full);
+        if (!value.isEmpty())
+            QCOMPARE(one, QString::fromLatin1(value));
     }
 };
 
