@@ -347,8 +347,8 @@ def main():
                 sim.stop()
             return
 
-        print(f"Machine: {machine()}", flush=True)
-        print(f"Before the run: {load()}", flush=True)
+        print(f"- Machine: {machine()}", flush=True)
+        print(f"- Before the run: {load()}", flush=True)
         sim = Sim(sim_program, work, "com1")
         try:
             print("round trips ...", file=sys.stderr, flush=True)
@@ -375,7 +375,7 @@ def main():
         finally:
             drifting.stop()
             checking.stop()
-        print(f"After the run: {load()}")
+        print(f"- After the run: {load()}\n")
         print(table(rt, cpu, checked, starts, memory))
 
 
