@@ -305,6 +305,7 @@ def table(rt, cpu, checked, starts, memory):
     lines.append(f"Polling check ({checked['exchanges'][0]} replies, simulator with --drift): "
                  f"fields differing from their reply: {checked['mismatches'][0]}; value changes "
                  f"shown per field {' '.join(shown)} of {' '.join(changed)} in the replies.")
+    lines.append("")
     lines.append("Paint events per exchange while polling: "
                  + ", ".join(checked["paints_per_exchange"]) + ".")
     return "\n".join(lines)
