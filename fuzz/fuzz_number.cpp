@@ -11,20 +11,9 @@
 #include <string>
 
 #include "number.h"
+#include "fuzz_check.h"
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "fuzz_number: %s\n", what);
-    std::abort();
-}
-#define CHECK(cond)                                                                                \
-    do {                                                                                           \
-        if (!(cond))                                                                               \
-            fail(#cond);                                                                           \
-    } while (0)
-
 // The grammar as the tool states it, written another way. libstdc++'s regex
 // recurses per character, so only short texts go through it.
 bool grammarSays(const std::string &s)

@@ -9,20 +9,9 @@
 
 #include "number.h"
 #include "reply.h"
+#include "fuzz_check.h"
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "fuzz_reply: %s\n", what);
-    std::abort();
-}
-#define CHECK(cond)                                                                                \
-    do {                                                                                           \
-        if (!(cond))                                                                               \
-            fail(#cond);                                                                           \
-    } while (0)
-
 // Bitwise CRC-16/MODBUS, apart from the table the tool may use.
 std::uint16_t referenceCrc(const std::uint8_t *b, std::size_t n)
 {
