@@ -113,10 +113,28 @@ void frmMain::fixLook()
                                                       ui->imgConnected, ui->ImgYellow,
                                                       ui->imgNotConnected})
         w->setAutoFillBackground(true);
+    // Line1_0 covers the event counter's last column; a counter change that
+    // left that column out no longer repaints the line. Equal margins keep the
+    // text where it was.
+    ui->lblErrCounter->setContentsMargins(1, 0, 1, 0);
+    // A line edit paints its whole box (frame and base), so a changed value
+    // need not repaint the group box and the window behind it.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        if (!qobject_cast<QComboBox *>(edit->parentWidget()))
+            edit->setAttribute(Qt::WA_OpaquePaintEvent);
     // The hex boxes hold ASCII only; a Latin face with a tighter line than the
     // CJK one fits two whole lines in their 33 pixels.
     QFont hex(QStringLiteral("Arial"));
     hex.setPointSize(9);
+    // What the replies rewrite is digits, A to F, blanks, dots and minus signs:
+    // nothing that needs shaping, which was most of laying out a reply.
+    hex.setStyleStrategy(QFont::PreferNoShaping);
+    QFont plain;
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->lblCounter, ui->lblErrCounter})
+        w->setFont(plain);
+    for (QLineEdit *field : txtValue)
+        field->setFont(plain);
     for (QPlainTextEdit *box : {ui->txtCommand, ui->txtState}) {
         box->setFont(hex);
         box->document()->setDocumentMargin(1);
@@ -141,8 +159,9 @@ void frmMain::fixLook()
         if (combo->lineEdit())
             combo->lineEdit()->installEventFilter(new SwallowReturn(combo));
     }
+    // Only an open list shows its items' tips, so the scan of the system's
+    // ports waits for that rather than delaying the window at start-up.
     ui->Combo1->view()->installEventFilter(new OnShow(ui->Combo1, [this] { refreshPortTips(); }));
-    refreshPortTips();
 }
 
 void frmMain::connectControls()
