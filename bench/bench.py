@@ -193,6 +193,9 @@ def poll_real_tool(build, env, sim):
             return subprocess.run(["xdotool", *args], env=xenv, capture_output=True, text=True,
                                   timeout=30, check=True).stdout
         window = xdo("search", "--sync", "--onlyvisible", "--pid", str(tool.pid)).split()[0]
+        # The checking driver's window lies in the same place; whichever maps
+        # last is on top, and the clicks must reach the tool's.
+        xdo("windowraise", window)
         x, y = widget_centre("txtTimerSet")
         xdo("mousemove", "--window", window, "--sync", str(x), str(y), "click", "--repeat", "2", "1")
         xdo("windowfocus", "--sync", window)
