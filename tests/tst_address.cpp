@@ -1,5 +1,3 @@
-#include <QRegularExpression>
-
 #include "window_fixture.h"
 
 // Expected frames come from pymodbus's computeCRC, not from our CRC.
@@ -9,20 +7,6 @@ const QString NewMsg = QStringLiteral("你输入的目标设备地址格式有�
 const QString ZeroMsg = QStringLiteral("请指定正确的设备地址，正确值范围为1-250");
 const QString RangeMsg = QStringLiteral("请指定正确的设备地址，正确值范围为1-250!");
 const QString ReadFrame = QStringLiteral("FA 03 00 00 00 01 91 81");
-
-QStringList requestLog(const QString &frame, bool portOpen)
-{
-    QStringList log{"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0", "RThreshold=6"};
-    if (portOpen)
-        log << QStringLiteral("Output=") + frame;
-    return log;
-}
-// Eight bytes in hex, as opposed to a message.
-bool isFrame(const QString &expected)
-{
-    static const QRegularExpression frame(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2}){7}$"));
-    return frame.match(expected).hasMatch();
-}
 } // namespace
 
 class TestAddress : public QObject
@@ -57,7 +41,7 @@ private slots:
         f.comm->clearRecord();
         f.click(ui.cmdReadAdd);
         QVERIFY(f.boxes.shown.isEmpty());
-        QCOMPARE(f.comm->log, requestLog(ReadFrame, portOpen));
+        QCOMPARE(f.comm->log, serviceRequestLog(portOpen ? ReadFrame : QString()));
         QCOMPARE(f.sent(), portOpen ? QStringList{ReadFrame} : QStringList{});
         QCOMPARE(ui.txtCommand->toPlainText(), ReadFrame + QLatin1Char(' '));
         QCOMPARE(ui.txtState->toPlainText(), QString());
@@ -122,7 +106,7 @@ private slots:
             return;
         }
         QVERIFY(f.boxes.shown.isEmpty());
-        QCOMPARE(f.comm->log, requestLog(expected, true));
+        QCOMPARE(f.comm->log, serviceRequestLog(expected));
         QCOMPARE(f.sent(), QStringList{expected});
         QCOMPARE(ui.txtCommand->toPlainText(), expected + QLatin1Char(' '));
         QCOMPARE(ui.txtState->toPlainText(), QString());
@@ -143,7 +127,7 @@ private slots:
         f.comm->clearRecord();
         f.w->cmdChangeID_Click();
         QVERIFY(f.boxes.shown.isEmpty());
-        QCOMPARE(f.comm->log, requestLog({}, false));
+        QCOMPARE(f.comm->log, serviceRequestLog({}));
         QVERIFY(f.comm->written.isEmpty());
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("01 06 0B 00 00 05 4B ED "));
         QCOMPARE(ui.txtState->toPlainText(), QString());

@@ -57,6 +57,35 @@ void notNumbers(const QString &message)
         row(name, entry, message);
 }
 
+// The hidden rows take any register word (negatives as two's complement) and
+// differ only in their register: each gives the frames of the words 000C,
+// 0005, 0000, 0064 and FFFF that the rows below put on the line.
+struct HiddenFrames {
+    QString w000C, w0005, w0000, w0064, wFFFF;
+};
+
+void hiddenRow(const HiddenFrames &f)
+{
+    columns();
+    notNumbers(ValueMsg);
+    row("' 12 '", " 12 ", Accepted, f.w000C);
+    row("+5", "+5", Accepted, f.w0005);
+    row("-0", "-0", Accepted, f.w0000);
+    row("1e2", "1e2", Accepted, f.w0064);
+    row("1E400", "1E400", RegisterMsg);
+    row("-1e400", "-1e400", RegisterMsg);
+    row("10,000 digits", TenThousandDigits, RegisterMsg);
+    row("10,000 characters worth 12", TenThousandChars12, Accepted, f.w000C);
+    row("-65537", "-65537", RegisterMsg);
+    row("-65536.5", "-65536.5", RegisterMsg);
+    row("-65536", "-65536", Accepted, f.w0000);
+    row("-1", "-1", Accepted, f.wFFFF);
+    row("-0.3", "-0.3", Accepted, f.w0000);
+    row("65535", "65535", Accepted, f.wFFFF);
+    row("65535.4", "65535.4", Accepted, f.wFFFF);
+    row("65535.5", "65535.5", RegisterMsg);
+}
+
 QStringList one(const QString &s) { return s.isEmpty() ? QStringList() : QStringList{s}; }
 } // namespace
 
@@ -300,70 +329,22 @@ private slots:
 
     void txtValue5_data()
     {
-        columns();
-        notNumbers(ValueMsg);
-        row("' 12 '", " 12 ", Accepted, "FA 06 0A 06 00 0C 7F 9D");
-        row("+5", "+5", Accepted, "FA 06 0A 06 00 05 BF 9B");
-        row("-0", "-0", Accepted, "FA 06 0A 06 00 00 7F 98");
-        row("1e2", "1e2", Accepted, "FA 06 0A 06 00 64 7E 73");
-        row("1E400", "1E400", RegisterMsg);
-        row("-1e400", "-1e400", RegisterMsg);
-        row("10,000 digits", TenThousandDigits, RegisterMsg);
-        row("10,000 characters worth 12", TenThousandChars12, Accepted, "FA 06 0A 06 00 0C 7F 9D");
-        row("-65537", "-65537", RegisterMsg);
-        row("-65536.5", "-65536.5", RegisterMsg);
-        row("-65536", "-65536", Accepted, "FA 06 0A 06 00 00 7F 98");
-        row("-1", "-1", Accepted, "FA 06 0A 06 FF FF 7E 28");
-        row("-0.3", "-0.3", Accepted, "FA 06 0A 06 00 00 7F 98");
-        row("65535", "65535", Accepted, "FA 06 0A 06 FF FF 7E 28");
-        row("65535.4", "65535.4", Accepted, "FA 06 0A 06 FF FF 7E 28");
-        row("65535.5", "65535.5", RegisterMsg);
+        hiddenRow({"FA 06 0A 06 00 0C 7F 9D", "FA 06 0A 06 00 05 BF 9B", "FA 06 0A 06 00 00 7F 98",
+                   "FA 06 0A 06 00 64 7E 73", "FA 06 0A 06 FF FF 7E 28"});
     }
     void txtValue5() { parameterWrite(3); }
 
     void txtValue6_data()
     {
-        columns();
-        notNumbers(ValueMsg);
-        row("' 12 '", " 12 ", Accepted, "FA 06 0A 08 00 0C 1E 5E");
-        row("+5", "+5", Accepted, "FA 06 0A 08 00 05 DE 58");
-        row("-0", "-0", Accepted, "FA 06 0A 08 00 00 1E 5B");
-        row("1e2", "1e2", Accepted, "FA 06 0A 08 00 64 1F B0");
-        row("1E400", "1E400", RegisterMsg);
-        row("-1e400", "-1e400", RegisterMsg);
-        row("10,000 digits", TenThousandDigits, RegisterMsg);
-        row("10,000 characters worth 12", TenThousandChars12, Accepted, "FA 06 0A 08 00 0C 1E 5E");
-        row("-65537", "-65537", RegisterMsg);
-        row("-65536.5", "-65536.5", RegisterMsg);
-        row("-65536", "-65536", Accepted, "FA 06 0A 08 00 00 1E 5B");
-        row("-1", "-1", Accepted, "FA 06 0A 08 FF FF 1F EB");
-        row("-0.3", "-0.3", Accepted, "FA 06 0A 08 00 00 1E 5B");
-        row("65535", "65535", Accepted, "FA 06 0A 08 FF FF 1F EB");
-        row("65535.4", "65535.4", Accepted, "FA 06 0A 08 FF FF 1F EB");
-        row("65535.5", "65535.5", RegisterMsg);
+        hiddenRow({"FA 06 0A 08 00 0C 1E 5E", "FA 06 0A 08 00 05 DE 58", "FA 06 0A 08 00 00 1E 5B",
+                   "FA 06 0A 08 00 64 1F B0", "FA 06 0A 08 FF FF 1F EB"});
     }
     void txtValue6() { parameterWrite(4); }
 
     void txtValue7_data()
     {
-        columns();
-        notNumbers(ValueMsg);
-        row("' 12 '", " 12 ", Accepted, "FA 06 0A 0A 00 0C BF 9E");
-        row("+5", "+5", Accepted, "FA 06 0A 0A 00 05 7F 98");
-        row("-0", "-0", Accepted, "FA 06 0A 0A 00 00 BF 9B");
-        row("1e2", "1e2", Accepted, "FA 06 0A 0A 00 64 BE 70");
-        row("1E400", "1E400", RegisterMsg);
-        row("-1e400", "-1e400", RegisterMsg);
-        row("10,000 digits", TenThousandDigits, RegisterMsg);
-        row("10,000 characters worth 12", TenThousandChars12, Accepted, "FA 06 0A 0A 00 0C BF 9E");
-        row("-65537", "-65537", RegisterMsg);
-        row("-65536.5", "-65536.5", RegisterMsg);
-        row("-65536", "-65536", Accepted, "FA 06 0A 0A 00 00 BF 9B");
-        row("-1", "-1", Accepted, "FA 06 0A 0A FF FF BE 2B");
-        row("-0.3", "-0.3", Accepted, "FA 06 0A 0A 00 00 BF 9B");
-        row("65535", "65535", Accepted, "FA 06 0A 0A FF FF BE 2B");
-        row("65535.4", "65535.4", Accepted, "FA 06 0A 0A FF FF BE 2B");
-        row("65535.5", "65535.5", RegisterMsg);
+        hiddenRow({"FA 06 0A 0A 00 0C BF 9E", "FA 06 0A 0A 00 05 7F 98", "FA 06 0A 0A 00 00 BF 9B",
+                   "FA 06 0A 0A 00 64 BE 70", "FA 06 0A 0A FF FF BE 2B"});
     }
     void txtValue7() { parameterWrite(5); }
 

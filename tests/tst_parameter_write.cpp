@@ -1,5 +1,3 @@
-#include <QRegularExpression>
-
 #include "window_fixture.h"
 
 // Expected frames come from pymodbus's computeCRC, not from our CRC.
@@ -9,14 +7,6 @@ const QString OffsetMsg = QStringLiteral("你输入的值有误，正确的值�
 const QString BaudMsg = QStringLiteral("你输入的值有误，正确的值范围为2400,4800,9600或19200!");
 const QString RegisterMsg = QStringLiteral("你输入的值有误，超出了寄存器的范围0-65535!");
 
-QStringList writeLog(const QString &frame)
-{
-    QStringList log{"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0", "RThreshold=6"};
-    if (!frame.isEmpty())
-        log << QStringLiteral("Output=") + frame;
-    return log;
-}
-
 // The visible rows through their buttons, the hidden ones through the handler.
 void press(WindowFixture &f, int index)
 {
@@ -24,12 +14,6 @@ void press(WindowFixture &f, int index)
         f.click(f.w->cmdSet[std::size_t(index)]);
     else
         f.w->cmdSet_Click(index);
-}
-// Eight bytes in hex, as opposed to a message.
-bool isFrame(const QString &expected)
-{
-    static const QRegularExpression frame(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2}){7}$"));
-    return frame.match(expected).hasMatch();
 }
 } // namespace
 
@@ -120,7 +104,7 @@ private slots:
             return;
         }
         QVERIFY(f.boxes.shown.isEmpty());
-        QCOMPARE(f.comm->log, writeLog(expected)); // the receive side armed before the write
+        QCOMPARE(f.comm->log, serviceRequestLog(expected)); // the receive side armed before the write
         QCOMPARE(f.sent(), QStringList{expected});
         QCOMPARE(ui.txtCommand->toPlainText(), expected + QLatin1Char(' '));
         QCOMPARE(ui.txtState->toPlainText(), QString());
@@ -140,7 +124,7 @@ private slots:
         f.w->txtValue[2]->setText(QStringLiteral("1.5"));
         f.click(f.w->cmdSet[0]);
         QVERIFY(f.boxes.shown.isEmpty());
-        QCOMPARE(f.comm->log, writeLog({}));
+        QCOMPARE(f.comm->log, serviceRequestLog({}));
         QVERIFY(f.comm->written.isEmpty());
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("FA 06 0A 00 00 96 1F F7 "));
         QCOMPARE(ui.txtState->toPlainText(), QString());

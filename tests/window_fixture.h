@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -66,3 +67,20 @@ struct WindowFixture {
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
     void type(QLineEdit *field, const QString &text) { field->setText(text); }
 };
+
+// What a parameter write, address read or address change does to the port:
+// the receive side armed for a six-byte reply, then the frame (none if empty).
+inline QStringList serviceRequestLog(const QString &frame)
+{
+    QStringList log{"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0", "RThreshold=6"};
+    if (!frame.isEmpty())
+        log << QStringLiteral("Output=") + frame;
+    return log;
+}
+
+// Eight bytes in hex, as opposed to a message.
+inline bool isFrame(const QString &expected)
+{
+    static const QRegularExpression frame(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2}){7}$"));
+    return frame.match(expected).hasMatch();
+}
