@@ -58,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return std::nullopt;
         return it->second;
     };
+    const PresentDevices scan = [&present] { return present; };
     for (int n = 0; n <= 26; ++n) {
-        const std::string onLinux = deviceForCom(n, lookup, present, false);
-        const std::string onWindows = deviceForCom(n, lookup, present, true);
+        const std::string onLinux = deviceForCom(n, lookup, scan, false);
+        const std::string onWindows = deviceForCom(n, lookup, scan, true);
         const auto set = lookup("HT7250_COM" + std::to_string(n));
         if (n < 1) {
             CHECK(onLinux.empty() && onWindows.empty());

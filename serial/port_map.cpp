@@ -30,8 +30,7 @@ std::vector<std::string> orderSerialDevices(std::vector<std::string> devices)
     return devices;
 }
 
-std::string deviceForCom(int n, const EnvLookup &env, const std::vector<std::string> &present,
-                         bool windows)
+std::string deviceForCom(int n, const EnvLookup &env, const PresentDevices &present, bool windows)
 {
     if (n < 1)
         return {};
@@ -42,6 +41,6 @@ std::string deviceForCom(int n, const EnvLookup &env, const std::vector<std::str
     }
     if (windows)
         return "COM" + std::to_string(n);
-    const auto ordered = orderSerialDevices(present);
+    const auto ordered = orderSerialDevices(present ? present() : std::vector<std::string>{});
     return std::size_t(n) <= ordered.size() ? ordered[std::size_t(n) - 1] : std::string{};
 }

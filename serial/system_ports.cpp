@@ -4,35 +4,53 @@
 
 #include "port_map.h"
 
+namespace {
+
+std::optional<std::string> processEnv(const std::string &name)
+{
+    if (!qEnvironmentVariableIsSet(name.c_str()))
+        return std::nullopt;
+    return qEnvironmentVariable(name.c_str()).toStdString();
+}
+
+// The system's ports, scanned once and only if a number needs them: the scan
+// walks every tty in udev, a tenth of the instructions of start-up.
+class OnceScanned
+{
+public:
+    std::vector<std::string> operator()()
+    {
+        if (!present_) {
+            present_.emplace();
+            for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+                present_->push_back(info.systemLocation().toStdString());
+        }
+        return *present_;
+    }
+
+private:
+    std::optional<std::vector<std::string>> present_;
+};
+
+#ifdef Q_OS_WIN
+constexpr bool Windows = true;
+#else
+constexpr bool Windows = false;
+#endif
+
+} // namespace
+
 QStringList devicesForComs(int count)
 {
-    std::vector<std::string> present;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        present.push_back(info.systemLocation().toStdString());
-    const EnvLookup env = [](const std::string &name) -> std::optional<std::string> {
-        if (!qEnvironmentVariableIsSet(name.c_str()))
-            return std::nullopt;
-        return qEnvironmentVariable(name.c_str()).toStdString();
-    };
-#ifdef Q_OS_WIN
-    const bool windows = true;
-#else
-    const bool windows = false;
-#endif
+    OnceScanned scan;
+    const PresentDevices present = std::ref(scan);
     QStringList devices;
     for (int n = 1; n <= count; ++n)
-        devices << QString::fromStdString(deviceForCom(n, env, present, windows));
+        devices << QString::fromStdString(deviceForCom(n, processEnv, present, Windows));
     return devices;
 }
 
 QString deviceForComHere(int n)
 {
-    if (n < 1)
-        return {};
-    // A number the environment names needs no scan of the system's ports: that
-    // walks every tty in udev, a tenth of the instructions of start-up.
-    const QByteArray name = "HT7250_COM" + QByteArray::number(n);
-    if (!qEnvironmentVariableIsEmpty(name.constData()))
-        return qEnvironmentVariable(name.constData());
-    return devicesForComs(n).constLast();
+    return QString::fromStdString(deviceForCom(n, processEnv, PresentDevices(OnceScanned{}), Windows));
 }

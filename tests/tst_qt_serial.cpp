@@ -127,9 +127,8 @@ private slots:
         QVERIFY(!second.portOpen());
     }
 
-    // The one-number lookup skips the port scan for a name from the
-    // environment, so it must keep the full lookup's rule: an empty value
-    // names nothing and falls back to the scan.
+    // The one-number lookup and the list agree on this machine, a name from
+    // the environment and an empty value (which falls back to the scan) alike.
     void deviceForComHere_data()
     {
         QTest::addColumn<QByteArray>("value");

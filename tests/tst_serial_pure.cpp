@@ -52,20 +52,21 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<bool>("windows");
         QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("scans"); // whether the present devices were asked for
         const QStringList bench{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"};
-        QTest::newRow("COM1 is the USB adapter") << 1 << "" << bench << false << "/dev/ttyUSB0";
-        QTest::newRow("COM2 the ACM") << 2 << "" << bench << false << "/dev/ttyACM0";
-        QTest::newRow("COM3 the on-board port") << 3 << "" << bench << false << "/dev/ttyS0";
-        QTest::newRow("COM4 nothing") << 4 << "" << bench << false << "";
-        QTest::newRow("variable first") << 1 << "HT7250_COM1=/tmp/pty" << bench << false << "/tmp/pty";
-        QTest::newRow("variable of another number") << 2 << "HT7250_COM1=/tmp/pty" << bench << false << "/dev/ttyACM0";
-        QTest::newRow("empty variable is unset") << 1 << "HT7250_COM1=" << bench << false << "/dev/ttyUSB0";
+        QTest::newRow("COM1 is the USB adapter") << 1 << "" << bench << false << "/dev/ttyUSB0" << true;
+        QTest::newRow("COM2 the ACM") << 2 << "" << bench << false << "/dev/ttyACM0" << true;
+        QTest::newRow("COM3 the on-board port") << 3 << "" << bench << false << "/dev/ttyS0" << true;
+        QTest::newRow("COM4 nothing") << 4 << "" << bench << false << "" << true;
+        QTest::newRow("variable first") << 1 << "HT7250_COM1=/tmp/pty" << bench << false << "/tmp/pty" << false;
+        QTest::newRow("variable of another number") << 2 << "HT7250_COM1=/tmp/pty" << bench << false << "/dev/ttyACM0" << true;
+        QTest::newRow("empty variable is unset") << 1 << "HT7250_COM1=" << bench << false << "/dev/ttyUSB0" << true;
         QTest::newRow("COM25 by variable") << 25 << "HT7250_COM25=/dev/serial/by-id/usb-x" << QStringList() << false
-                                           << "/dev/serial/by-id/usb-x";
-        QTest::newRow("windows") << 7 << "" << bench << true << "COM7";
-        QTest::newRow("windows variable") << 7 << "HT7250_COM7=COM12" << bench << true << "COM12";
-        QTest::newRow("COM0") << 0 << "" << bench << false << "";
-        QTest::newRow("no devices") << 1 << "" << QStringList() << false << "";
+                                           << "/dev/serial/by-id/usb-x" << false;
+        QTest::newRow("windows") << 7 << "" << bench << true << "COM7" << false;
+        QTest::newRow("windows variable") << 7 << "HT7250_COM7=COM12" << bench << true << "COM12" << false;
+        QTest::newRow("COM0") << 0 << "" << bench << false << "" << false;
+        QTest::newRow("no devices") << 1 << "" << QStringList() << false << "" << true;
     }
     void deviceForCom()
     {
@@ -74,6 +75,7 @@ private slots:
         QFETCH(QStringList, present);
         QFETCH(bool, windows);
         QFETCH(QString, device);
+        QFETCH(bool, scans);
         std::map<std::string, std::string> vars;
         for (const QString &kv : env.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             vars[kv.section(QLatin1Char('='), 0, 0).toStdString()] = kv.section(QLatin1Char('='), 1).toStdString();
@@ -84,7 +86,13 @@ private slots:
         std::vector<std::string> p;
         for (const QString &d : present)
             p.push_back(d.toStdString());
-        QCOMPARE(QString::fromStdString(::deviceForCom(n, lookup, p, windows)), device);
+        bool scanned = false;
+        const PresentDevices scan = [&] {
+            scanned = true;
+            return p;
+        };
+        QCOMPARE(QString::fromStdString(::deviceForCom(n, lookup, scan, windows)), device);
+        QCOMPARE(scanned, scans);
     }
 };
 
