@@ -5,11 +5,9 @@
 //   bench-window still N [WARMUP]  as reads, with the window's painting held off
 // Prints "key value..." lines for bench/bench.py.
 #include <QApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -258,16 +256,10 @@ int main(int argc, char *argv[])
         fail("usage: bench-window reads|still N [WARMUP] | poll SECONDS");
 
     // As main.cpp sets up the tool.
-    QApplication::setApplicationName(QStringLiteral("ht7250-tool"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("ht7250-tool"));
-    useToolStyle();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ht7250-tool.xpm")));
+    setUpToolApplication();
     FailingBoxes boxes;
     frmMain window(std::make_unique<QtSerialControl>(&deviceForComHere), boxes);
-    QApplication::setPalette(window.palette());
-    if (const QScreen *screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    window.show();
+    showToolWindow(window);
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();

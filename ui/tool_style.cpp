@@ -1,11 +1,33 @@
 #include "tool_style.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QScreen>
 #include <QStyleFactory>
+#include <QWidget>
 
 void useToolStyle()
 {
     // One look on every desktop, the classic one of a bench tool; the window
     // sets its own palette. (Fusion shades group-box insides off the grey.)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+}
+
+void setUpToolApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("ht7250-tool"));
+    // Lets a Wayland desktop match the window to its launcher entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ht7250-tool"));
+    useToolStyle();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ht7250-tool.xpm")));
+}
+
+void showToolWindow(QWidget &window)
+{
+    // Message boxes are windows of their own and take no palette from the
+    // main window; on a dark desktop they should stay grey as well.
+    QApplication::setPalette(window.palette());
+    if (const QScreen *screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
 }
