@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+
 #include "real_window.h"
 #include "reply.h"
 #include "tst_drill_watch.h"
@@ -84,9 +86,9 @@ private slots:
         const qint64 residentAfter = residentBytes();
 
         qInfo("%d requests, %d events, %lld bytes received, the last noise at %lld ms; worst response "
-              "%lld ms over %d clicks; resident %lld KiB before, %lld KiB after, peak %lld KiB",
+              "%lld ms over %d clicks (machine stalls up to %lld ms left out); resident %lld KiB before, %lld KiB after, peak %lld KiB",
               rw.ui().lblCounter->text().toInt(), rw.w->CommEventCount, received, lastNoiseMs, probe.worstMs(),
-              probe.answered(), residentBefore / 1024, residentAfter / 1024,
+              probe.answered(), probe.machineStallMs(), residentBefore / 1024, residentAfter / 1024,
               probe.peakResident() / 1024);
         QVERIFY2(probe.worstMs() < ResponseBoundMs, qPrintable(QString::number(probe.worstMs())));
         QVERIFY(probe.answered() > runMs / 40);

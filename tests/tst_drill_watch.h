@@ -1,15 +1,20 @@
 #pragma once
 #include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 // Resident memory of this process, from /proc/self/statm.
 inline qint64 residentBytes()
@@ -35,10 +40,70 @@ constexpr bool ResidentSetMeaningful = true;
 constexpr qint64 ResponseBoundMs = 100;
 #endif
 
+// Milliseconds on the monotonic clock, shared by the probe and the watch.
+inline qint64 monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A virtual machine's host can stop the whole process for a while. A thread
+// that only sleeps and wakes sees such a stall too, and so tells it from a
+// stall of the window's own thread, which it never shares.
+class MachineStallWatch
+{
+public:
+    MachineStallWatch() : thread_([this] { run(); }) {}
+    ~MachineStallWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    // How many of the milliseconds from `from` to `to` the process stood still.
+    qint64 stalledWithin(qint64 from, qint64 to) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        qint64 total = 0;
+        for (const auto &[begin, end] : stalls_)
+            total += std::max<qint64>(0, std::min(end, to) - std::max(begin, from));
+        return total;
+    }
+    qint64 longestMs() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        qint64 longest = 0;
+        for (const auto &[begin, end] : stalls_)
+            longest = std::max(longest, end - begin);
+        return longest;
+    }
+
+private:
+    static constexpr qint64 NapMs = 2;
+    static constexpr qint64 StallMs = 20; // a nap this much too long was a stall
+    void run()
+    {
+        qint64 last = monotonicMs();
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(NapMs));
+            const qint64 now = monotonicMs();
+            if (now - last > StallMs) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                stalls_.emplace_back(last + NapMs, now);
+            }
+            last = now;
+        }
+    }
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::pair<qint64, qint64>> stalls_;
+    std::thread thread_;
+};
+
 // Clicks a harmless widget every few milliseconds, the way a technician's
 // mouse would, and measures how long after it was due each click was
-// handled. A blocked event loop shows both ways: a click waits in the queue,
-// or the probe's own timer fires late and the click is posted late.
+// handled, less any time the machine held the whole process. A blocked event
+// loop shows both ways: a click waits in the queue, or the probe's own timer
+// fires late and the click is posted late.
 class ResponseProbe : public QObject
 {
 public:
@@ -49,13 +114,15 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(intervalMs_);
         connect(&timer_, &QTimer::timeout, this, &ResponseProbe::click);
-        clock_.start();
-        lastFire_ = clock_.elapsed();
+        lastFire_ = monotonicMs();
         timer_.start();
     }
     ~ResponseProbe() override { target_->removeEventFilter(this); }
 
+    // The window's own worst delay; the machine's stalls are left out.
     qint64 worstMs() const { return worst_; }
+    // The longest time the machine held the whole process.
+    qint64 machineStallMs() const { return machine_.longestMs(); }
     int answered() const { return answered_; }
     qint64 peakResident() const { return peakResident_; }
 
@@ -63,8 +130,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == target_ && event->type() == QEvent::MouseButtonRelease && !due_.empty()) {
-            const qint64 l = clock_.elapsed() - due_.front();
-            worst_ = std::max(worst_, l);
+            const qint64 now = monotonicMs();
+            const qint64 due = due_.front();
+            worst_ = std::max(worst_, now - due - machine_.stalledWithin(due, now));
             due_.pop_front();
             ++answered_;
         }
@@ -75,7 +143,7 @@ private:
     void click()
     {
         const qint64 due = lastFire_ + intervalMs_;
-        lastFire_ = clock_.elapsed();
+        lastFire_ = monotonicMs();
         due_.push_back(due);
         const QPointF at(2, 2);
         const QPointF global = target_->mapToGlobal(at);
@@ -92,7 +160,7 @@ private:
     QWidget *target_;
     const int intervalMs_;
     QTimer timer_;
-    QElapsedTimer clock_;
+    MachineStallWatch machine_;
     qint64 lastFire_ = 0;
     std::deque<qint64> due_;
     qint64 worst_ = 0;
