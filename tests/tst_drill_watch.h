@@ -110,6 +110,11 @@ public:
     explicit ResponseProbe(QWidget *target, int intervalMs = 20)
         : target_(target), intervalMs_(intervalMs)
     {
+        // QSerialPort makes and removes a lock file in /var/lock at every open
+        // and close, in the window's thread; while the disk is still writing
+        // back a fresh build, one unlink took half a second. Measure the
+        // window, not the build's writeback.
+        ::sync();
         target_->installEventFilter(this);
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(intervalMs_);
