@@ -8,7 +8,10 @@ void frmMain::cmdSet_Click(int index)
 {
     if (index < 0 || index > 5)
         return;
-    const auto entry = modbus::parseSingle(txtValue[std::size_t(index) + 2]->text().toStdString());
+    QLineEdit *field = txtValue[std::size_t(index) + 2];
+    const auto entry = modbus::parseSingle(field->text().toStdString());
+    // The entry is taken: from here on the replies may write the field again.
+    holds_.release(field);
     if (!entry)
         return showMessage(tr("你输入的值有误，请输入0-9的数据，不能含字母！"));
 

@@ -43,7 +43,8 @@ void frmMain::MSComm1_OnComm()
                     }
                 } else {
                     const QString text = QString::fromStdString(w.text);
-                    if (field->text() != text) // an unchanged value costs no repaint
+                    // An unchanged value costs no repaint; a held entry waits for its button.
+                    if (field->text() != text && !holds_.held(field))
                         field->setText(text);
                 }
             }
@@ -55,8 +56,9 @@ void frmMain::MSComm1_OnComm()
         if (sound) {
             if (const auto address = modbus::addressReply(b, n, ReplyMode)) {
                 const QString text = QString::number(*address);
-                txtSetID[0]->setText(text);
-                ui->txtStationID->setText(text);
+                for (QLineEdit *field : {txtSetID[0], ui->txtStationID})
+                    if (!holds_.held(field))
+                        field->setText(text);
             }
         }
         break;

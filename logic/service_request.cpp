@@ -23,14 +23,8 @@ void frmMain::sendServiceRequest(std::int16_t mode, modbus::Frame frame, bool ar
     }
     ui->txtCommand->setPlainText(CmdText);
     if (MSComm1.portOpen()) {
-        // Only reads count as requests, yet this reply counts as an event: an
-        // event counter already ahead would make the next 单次 end unsent.
-        const qint64 requests = ui->lblCounter->text().toLongLong();
-        if (CommEventCount > requests) {
-            CommEventCount = std::int32_t(requests);
-            ui->lblErrCounter->setText(QString::number(CommEventCount));
-        }
-        setLamp(Lamp::Green);
+        // Yellow until the awaited answer comes: green is a sound reply.
+        setLamp(Lamp::Yellow);
         MSComm1.setOutput(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
     } else {
         setLamp(Lamp::Red);

@@ -35,12 +35,6 @@ QString focusedControl()
     return {};
 }
 
-void activate(QWidget *window)
-{
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
 // Everything a button press can change, to compare a key press with a click.
 QStringList effects(WindowFixture &f)
 {
@@ -162,7 +156,7 @@ void TestAccessibility::tabFollowsReadingOrder()
         "txtValue_0", "txtValue_1", "txtValue_2", "cmdSet_0", "txtValue_3", "cmdSet_1",
         "txtValue_4", "cmdSet_2", "txtTimerSet", "comDoOnce", "cmdOneM", "cmdStopOnce"};
     WindowFixture f;
-    activate(f.w.get());
+    QVERIFY(activate(f.w.get()));
     f.ui().Combo1->setFocus(Qt::TabFocusReason);
 
     QStringList forward{focusedControl()};
@@ -225,7 +219,7 @@ void TestAccessibility::keyPressesButton()
 
     WindowFixture keyed;
     target = prepare(keyed);
-    activate(keyed.w.get());
+    QVERIFY(activate(keyed.w.get()));
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);

@@ -37,7 +37,7 @@ private slots:
         ui.txtStationID->setText(station);
         f.w->txtSetID[0]->setText(oldAddress);
         ui.txtState->setPlainText(QStringLiteral("old reply"));
-        ui.ImgYellow->raise();
+        ui.imgConnected->raise(); // a sound reply before
         f.comm->clearRecord();
         f.click(ui.cmdReadAdd);
         QVERIFY(f.boxes.shown.isEmpty());
@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(ui.txtState->toPlainText(), QString());
         QCOMPARE(f.w->ReplyMode, std::int16_t(6));
         QCOMPARE(f.comm->threshold, 6);
-        QCOMPARE(f.w->lamp(), portOpen ? frmMain::Lamp::Green : frmMain::Lamp::Red);
+        QCOMPARE(f.w->lamp(), portOpen ? frmMain::Lamp::Yellow : frmMain::Lamp::Red);
     }
 
     void change_data()
@@ -91,7 +91,7 @@ private slots:
         f.w->txtSetID[1]->setText(newAddress);
         ui.txtState->setPlainText(QStringLiteral("old reply"));
         ui.txtCommand->setPlainText(QStringLiteral("old request"));
-        ui.ImgYellow->raise();
+        ui.imgConnected->raise(); // a sound reply before
         f.comm->clearRecord();
         f.w->cmdChangeID_Click(); // its button stays hidden
         if (!sent) {
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(ui.txtState->toPlainText(), QStringLiteral("old reply"));
             QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("old request"));
             QCOMPARE(f.w->ReplyMode, std::int16_t(0));
-            QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
+            QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
             return;
         }
         QVERIFY(f.boxes.shown.isEmpty());
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(f.w->ReplyMode, std::int16_t(5));
         QCOMPARE(f.w->ReplyLength, std::int16_t(6));
         QCOMPARE(f.comm->threshold, 6);
-        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow); // green only with the awaited answer
     }
 
     void changeWithPortClosed()
@@ -135,27 +135,29 @@ private slots:
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Red);
     }
 
-    // Service replies count as events but not as requests; a read after
-    // several of them still goes out.
-    void readAfterServiceRequests()
+    // Service replies count as events but not as requests: after four
+    // writes the counter test holds three reads back, and the fourth goes out.
+    void readsCatchUpAfterServiceRequests()
     {
         WindowFixture f;
         auto &ui = f.ui();
-        f.click(ui.comDoOnce);
-        f.comm->deliver(QByteArray::fromHex("01030A09E6159A000000002580D2C6"));
-        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
-        f.click(ui.cmdReadAdd);
-        f.comm->deliver(QByteArray::fromHex("010302000179"));
         f.w->txtValue[2]->setText(QStringLiteral("1.5"));
-        f.click(f.w->cmdSet[0]);
-        f.comm->deliver(QByteArray::fromHex("01060A000096"));
-        f.click(f.w->cmdSet[0]);
-        f.comm->deliver(QByteArray::fromHex("01060A000096"));
-        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("2"));
+        for (int i = 0; i < 4; ++i) {
+            f.click(f.w->cmdSet[0]);
+            f.comm->deliver(QByteArray::fromHex("01060A000096"));
+        }
+        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("4"));
+        QCOMPARE(ui.lblCounter->text(), QStringLiteral("0"));
         f.comm->clearRecord();
+        for (int click = 1; click <= 3; ++click) {
+            f.click(ui.comDoOnce);
+            QCOMPARE(ui.lblCounter->text(), QString::number(click));
+            QVERIFY2(f.comm->log.isEmpty(), qPrintable(f.comm->log.join(", ")));
+        }
+        QCOMPARE(f.w->ReplyMode, std::int16_t(6));
         f.click(ui.comDoOnce);
         QCOMPARE(f.sent(), QStringList{"01 03 00 00 00 05 85 C9"});
-        QCOMPARE(ui.lblCounter->text(), QStringLiteral("2"));
+        QCOMPARE(ui.lblCounter->text(), QStringLiteral("4"));
     }
 };
 

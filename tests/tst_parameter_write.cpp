@@ -87,7 +87,7 @@ private slots:
         ui.txtStationID->setText(QStringLiteral("7")); // the write goes to 250 all the same
         ui.txtState->setPlainText(QStringLiteral("old reply"));
         ui.txtCommand->setPlainText(QStringLiteral("old request"));
-        ui.ImgYellow->raise();
+        ui.imgConnected->raise(); // a sound reply before
         f.comm->clearRecord();
         f.w->txtValue[std::size_t(index) + 2]->setText(entry);
         press(f, index);
@@ -100,7 +100,7 @@ private slots:
             QCOMPARE(ui.txtState->toPlainText(), QStringLiteral("old reply"));
             QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("old request"));
             QCOMPARE(f.w->ReplyMode, std::int16_t(0));
-            QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
+            QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
             return;
         }
         QVERIFY(f.boxes.shown.isEmpty());
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(ui.txtState->toPlainText(), QString());
         QCOMPARE(f.w->ReplyMode, std::int16_t(6));
         QCOMPARE(f.comm->threshold, 6);
-        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow); // green only with the awaited answer
     }
 
     // With the port closed the request is prepared and shown, not sent.

@@ -182,6 +182,42 @@ private slots:
         QCOMPARE(f.comm->settings, QStringLiteral("19200,N,8,1"));
     }
 
+    // Three wheel steps over a list change it only while it has the keyboard
+    // focus; a pointer passing over it switches neither port nor rate.
+    void wheelNeedsFocus_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("port list, focus elsewhere") << "Combo1" << false;
+        QTest::newRow("rate list, focus elsewhere") << "Combo2" << false;
+        QTest::newRow("port list, focused") << "Combo1" << true;
+        QTest::newRow("rate list, focused") << "Combo2" << true;
+    }
+    void wheelNeedsFocus()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, focused);
+        WindowFixture f;
+        QVERIFY(activate(f.w.get()));
+        auto *combo = f.w->findChild<QComboBox *>(list);
+        QVERIFY(combo);
+        f.ui().txtTimerSet->setFocus();
+        if (focused)
+            combo->setFocus();
+        const int before = combo->currentIndex();
+        f.comm->clearRecord();
+        wheelDown(combo, 3); // from the list's text field it comes to the list
+        // A wheel step gives no focus either.
+        QCOMPARE(combo->hasFocus(), focused);
+        if (!focused) {
+            QCOMPARE(combo->currentIndex(), before);
+            QVERIFY2(f.comm->log.isEmpty(), qPrintable(f.comm->log.join(", ")));
+            return;
+        }
+        QCOMPARE(combo->currentIndex(), std::min(before + 3, combo->count() - 1));
+        QVERIFY(f.comm->log.contains(QStringLiteral("PortOpen=true")));
+    }
+
     void rateChoice_data()
     {
         QTest::addColumn<bool>("openBefore");

@@ -109,14 +109,14 @@ private slots:
             f.w->txtSetID[1]->setText(QStringLiteral("5"));
             f.w->cmdChangeID_Click();
         }
-        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
-        ui.imgNotConnected->raise();
+        // Sent and not yet answered: yellow, as for a read.
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
         const QStringList before = values(*f.w);
         f.comm->deliver(reply);
         const QString want = address.isEmpty() ? QStringLiteral("1") : address;
         QCOMPARE(f.w->txtSetID[0]->text(), want);
         QCOMPARE(ui.txtStationID->text(), want);
-        QCOMPARE(f.w->lamp(), address.isEmpty() ? frmMain::Lamp::Red : frmMain::Lamp::Green);
+        QCOMPARE(f.w->lamp(), address.isEmpty() ? frmMain::Lamp::Yellow : frmMain::Lamp::Green);
         QCOMPARE(values(*f.w), before);
     }
 
@@ -152,6 +152,24 @@ private slots:
         f.comm->deliver(dataReply({300, 400, 0, 0, 4800}));
         QCOMPARE(values(*f.w).mid(0, 5), (QStringList{"3.00", "4.00", "0.00", "0.00", "4800"}));
         QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("2"));
+    }
+
+    // Eight registers make three lines in a box that shows two; the tool
+    // tips show both hex texts whole, and follow them.
+    void wholeTextsInToolTips()
+    {
+        WindowFixture f;
+        auto &ui = f.ui();
+        ui.txtDataLength->setText(QStringLiteral("8"));
+        f.click(ui.comDoOnce);
+        QCOMPARE(ui.txtCommand->toolTip(), QStringLiteral("01 03 00 00 00 08 44 0C "));
+        const QByteArray reply = dataReply({1, 2, 3, 4, 9600, 6, 7, 8});
+        f.comm->deliver(reply);
+        const QString text = QString::fromLatin1(" " + reply.toHex(' ').toUpper());
+        QCOMPARE(ui.txtState->toPlainText(), text);
+        QCOMPARE(ui.txtState->toolTip(), text);
+        f.click(ui.comDoOnce);
+        QCOMPARE(ui.txtState->toolTip(), QString());
     }
 
     void eventCounterStopsAtItsTop()

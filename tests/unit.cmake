@@ -13,6 +13,7 @@ target_sources(ht_window_fixture INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/window_fi
 target_link_libraries(ht_window_fixture INTERFACE ht_window Qt6::Test)
 ht_add_test(tst_single_read SOURCES tst_single_read.cpp LIBS ht_window_fixture)
 ht_add_test(tst_receive SOURCES tst_receive.cpp LIBS ht_window_fixture)
+ht_add_test(tst_typed_entry SOURCES tst_typed_entry.cpp LIBS ht_window_fixture)
 ht_add_test(tst_qt_serial SOURCES tst_qt_serial.cpp pty_pair.h LIBS ht_serial)
 ht_add_test(tst_port_handling SOURCES tst_port_handling.cpp LIBS ht_window_fixture)
 

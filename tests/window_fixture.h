@@ -68,6 +68,26 @@ struct WindowFixture {
     void type(QLineEdit *field, const QString &text) { field->setText(text); }
 };
 
+// Wheel steps down over a widget. From the mouse a step reaches the widget
+// under the pointer, which passes it on to its parent when it has no use
+// for it; a sent event is not passed on, so send it where it ends up.
+inline void wheelDown(QWidget *target, int steps)
+{
+    const QPointF at(target->rect().center());
+    for (int step = 0; step < steps; ++step) {
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    }
+}
+
+// Focus only moves within the active window.
+inline bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 // What a parameter write, address read or address change does to the port:
 // the receive side armed for a six-byte reply, then the frame (none if empty).
 inline QStringList serviceRequestLog(const QString &frame)

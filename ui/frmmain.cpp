@@ -33,6 +33,23 @@ public:
     }
 };
 
+// A wheel step changes a list only while the list has the keyboard focus, as
+// on Windows; Qt hands it to the list under the pointer, which would switch
+// the port or the rate under a passing mouse.
+class WheelNeedsFocus : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel && !static_cast<QWidget *>(watched)->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Refreshes the port list's tool tips whenever the list drops down, so a
 // freshly plugged adapter shows where it landed.
 class OnShow : public QObject
@@ -61,6 +78,11 @@ frmMain::frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidg
                 ui->txtValue_4, ui->txtValue_5, ui->txtValue_6, ui->txtValue_7};
     cmdSet = {ui->cmdSet_0, ui->cmdSet_1, ui->cmdSet_2, ui->cmdSet_3, ui->cmdSet_4, ui->cmdSet_5};
     txtSetID = {ui->txtSetID_0, ui->txtSetID_1};
+    // What the replies write, each with the button that takes its entry.
+    for (std::size_t i = 0; i < txtValue.size(); ++i)
+        holds_.watch(txtValue[i], i >= 2 ? cmdSet[i - 2] : nullptr);
+    holds_.watch(txtSetID[0]);
+    holds_.watch(ui->txtStationID);
     fixLook();
     connectControls();
     makeAccessible(*this);
@@ -156,6 +178,8 @@ void frmMain::fixLook()
             part->setPalette(pal);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
+        combo->setFocusPolicy(Qt::StrongFocus); // not WheelFocus: a wheel step gives no focus
+        combo->installEventFilter(new WheelNeedsFocus(combo));
         if (combo->lineEdit())
             combo->lineEdit()->installEventFilter(new SwallowReturn(combo));
     }
@@ -179,6 +203,9 @@ void frmMain::connectControls()
     connect(ui->cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(ui->cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     MSComm1.setOnComm([this] { MSComm1_OnComm(); });
+    // An eight-register reply is three lines in a box that shows two.
+    for (QPlainTextEdit *box : {ui->txtCommand, ui->txtState})
+        connect(box, &QPlainTextEdit::textChanged, box, [box] { box->setToolTip(box->toPlainText()); });
 }
 
 void frmMain::refreshPortTips()

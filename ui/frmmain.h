@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "entry_hold.h"
 #include "frames.h"
 #include "message_boxes.h"
 #include "serial_control.h"
@@ -86,6 +87,7 @@ private:
     void refreshPortTips();
 
     std::unique_ptr<Ui::frmMain> ui;
+    EntryHold holds_{this};
     std::unique_ptr<SerialControl> comm_;
     MessageBoxes &boxes_;
     modbus::Frame lastRequest_{};

@@ -1,0 +1,109 @@
+#include <QComboBox>
+
+#include "real_window.h"
+
+// What the window shows against ht7250-sim through the real serial layer:
+// a typed value survives polling and is what goes out, a request nobody
+// answers leaves the lamp yellow, and a wheel over a list switches nothing.
+class TestE2eShown : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedOffsetSurvivesPolling()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        QVERIFY(activate(rw.w.get()));
+        auto &ui = rw.ui();
+        ui.txtTimerSet->setText(QStringLiteral("50"));
+        rw.click(ui.cmdOneM);
+        QLineEdit *offset = rw.w->txtValue[2];
+        QTRY_COMPARE(offset->text(), QStringLiteral("0.00"));
+
+        QTest::mouseClick(offset, Qt::LeftButton);
+        offset->selectAll();
+        QTest::keyClicks(offset, QStringLiteral("2.5"));
+        auto replies = [&] { return ui.lblErrCounter->text().toInt(); };
+        const int typedAt = replies();
+        QTRY_VERIFY(replies() >= typedAt + 3);
+        QCOMPARE(offset->text(), QStringLiteral("2.5"));
+        // Replies keep coming between the press and the release of 设置.
+        QTest::mousePress(rw.w->cmdSet[0], Qt::LeftButton);
+        const int pressedAt = replies();
+        QTRY_VERIFY(replies() >= pressedAt + 2);
+        QCOMPARE(offset->text(), QStringLiteral("2.5"));
+        QTest::mouseRelease(rw.w->cmdSet[0], Qt::LeftButton);
+        QTRY_VERIFY(sim.standardError().contains(QStringLiteral("rx FA 06 0A 00 00 FA 1F DA")));
+
+        QTRY_COMPARE(offset->text(), QStringLiteral("2.50"));
+        rw.click(ui.cmdStopOnce);
+        QVERIFY(rw.boxes.shown.isEmpty());
+    }
+
+    // No answer, or one that refuses the request: yellow, never green.
+    void unansweredServiceRequestsStayYellow_data()
+    {
+        QTest::addColumn<QString>("fault"); // empty: a sound sensor
+        QTest::addColumn<QString>("command");
+        QTest::newRow("write, answered") << "" << "write";
+        QTest::newRow("address read, answered") << "" << "address";
+        QTest::newRow("write, silent sensor") << "silent" << "write";
+        QTest::newRow("address read, silent sensor") << "silent" << "address";
+        QTest::newRow("write refused") << "exception" << "write";
+        QTest::newRow("address read refused") << "exception" << "address";
+    }
+    void unansweredServiceRequestsStayYellow()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, command);
+        SimProcess sim;
+        QStringList args{"--log"};
+        if (!fault.isEmpty())
+            args << "--fault" << fault;
+        QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        if (command == QLatin1String("write")) {
+            rw.w->txtValue[2]->setText(QStringLiteral("1.5"));
+            rw.click(rw.w->cmdSet[0]);
+        } else {
+            rw.click(rw.ui().cmdReadAdd);
+        }
+        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Yellow);
+        // The request reached the sensor either way.
+        QTRY_VERIFY(sim.standardError().contains(QStringLiteral("rx FA")));
+        if (fault.isEmpty()) {
+            QTRY_COMPARE(rw.w->lamp(), frmMain::Lamp::Green);
+            return;
+        }
+        if (fault == QLatin1String("exception"))
+            QTRY_VERIFY(sim.standardError().contains(QStringLiteral("tx 01 ")));
+        QTest::qWait(300); // far longer than an answer takes on a pty
+        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Yellow);
+        QCOMPARE(rw.ui().txtState->toPlainText(), QString());
+    }
+
+    // Three wheel steps over each list with the focus elsewhere: the port
+    // stays open at its rate and reads go on.
+    void wheelOverListsSwitchesNothing()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        QVERIFY(activate(rw.w.get()));
+        auto &ui = rw.ui();
+        ui.txtTimerSet->setFocus();
+        for (QComboBox *list : {ui.Combo1, ui.Combo2})
+            wheelDown(list, 3);
+        QCOMPARE(ui.Combo1->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(ui.Combo2->currentText(), QStringLiteral("9600"));
+        QVERIFY(rw.comm->portOpen());
+        QCOMPARE(rw.comm->deviceName(), sim.linkPath());
+        rw.click(ui.comDoOnce);
+        QTRY_COMPARE(rw.values().at(4), QStringLiteral("9600"));
+        QVERIFY(rw.boxes.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestE2eShown)
+#include "tst_e2e_shown.moc"

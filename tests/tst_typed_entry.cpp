@@ -1,0 +1,122 @@
+#include <QComboBox>
+
+#include "hex_bytes.h"
+#include "window_fixture.h"
+
+// A technician types a value while polling runs: the replies that come in
+// meanwhile must not undo it, and its 设置 must send what was typed.
+// CRCs from pymodbus's computeCRC.
+namespace {
+// 25.34 ℃, 55.30 %Rh, offsets 1.50 and 0.00, 9600.
+const char *const ReplyOffset150 = "01 03 0A 09 E6 15 9A 00 96 00 00 25 80 BE EA";
+const char *const ReplyOffset250 = "01 03 0A 09 E6 15 9A 00 FA 00 00 25 80 2E E3";
+const char *const Write250 = "FA 06 0A 00 00 FA 1F DA";
+const char *const Echo250 = "01 06 0A 00 00 FA 0A 51"; // the sensor's own address in byte 0
+
+struct ActiveWindow : WindowFixture {
+    ActiveWindow()
+    {
+        if (!activate(w.get()))
+            qFatal("the window did not become active");
+    }
+    // As a user does: click into the field, replace its text by typing.
+    void typeInto(QLineEdit *field, const QString &text)
+    {
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+};
+} // namespace
+
+class TestTypedEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Where the focus goes after typing decides whether the next reply may
+    // write the field.
+    void replyAfterTyping_data()
+    {
+        QTest::addColumn<QString>("focusTo");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("stays in the field") << "" << true;
+        QTest::newRow("its own 设置, pressed") << "own button" << true;
+        QTest::newRow("another window") << "window" << true;
+        QTest::newRow("another field") << "field" << false;
+        QTest::newRow("another 设置, pressed") << "other button" << false;
+    }
+    void replyAfterTyping()
+    {
+        QFETCH(QString, focusTo);
+        QFETCH(bool, held);
+        ActiveWindow f;
+        QLineEdit *field = f.w->txtValue[2];
+        f.w->Timer2_Timer(); // a polling read is on its way
+        f.typeInto(field, QStringLiteral("2.5"));
+        QWidget other;
+        if (focusTo == QLatin1String("own button")) {
+            QTest::mousePress(f.w->cmdSet[0], Qt::LeftButton);
+        } else if (focusTo == QLatin1String("other button")) {
+            QTest::mousePress(f.w->cmdSet[1], Qt::LeftButton);
+        } else if (focusTo == QLatin1String("field")) {
+            QTest::mouseClick(f.ui().txtTimerSet, Qt::LeftButton);
+        } else if (focusTo == QLatin1String("window")) {
+            other.show();
+            QVERIFY(activate(&other));
+        }
+        f.comm->deliver(hexBytes(ReplyOffset150));
+        QCOMPARE(field->text(), held ? QStringLiteral("2.5") : QStringLiteral("1.50"));
+        // The rest of the reply is shown as ever.
+        QCOMPARE(f.w->txtValue[0]->text(), QStringLiteral("25.34"));
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+    }
+
+    // The reply comes between the press and the release of 设置: the typed
+    // value goes out, and from then on the replies write the field again.
+    void setSendsWhatWasTyped()
+    {
+        ActiveWindow f;
+        QLineEdit *field = f.w->txtValue[2];
+        f.w->Timer2_Timer();
+        f.typeInto(field, QStringLiteral("2.5"));
+        QTest::mousePress(f.w->cmdSet[0], Qt::LeftButton);
+        f.comm->deliver(hexBytes(ReplyOffset150));
+        QCOMPARE(field->text(), QStringLiteral("2.5"));
+        f.comm->clearRecord();
+        QTest::mouseRelease(f.w->cmdSet[0], Qt::LeftButton);
+        QCOMPARE(f.sent(), QStringList{Write250});
+        f.comm->deliver(hexBytes(Echo250));
+        f.w->Timer2_Timer();
+        f.comm->deliver(hexBytes(ReplyOffset250));
+        QCOMPARE(field->text(), QStringLiteral("2.50"));
+    }
+
+    // Text set by the program, not typed, holds nothing.
+    void onlyTypingHolds()
+    {
+        ActiveWindow f;
+        QLineEdit *field = f.w->txtValue[2];
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->setText(QStringLiteral("2.5"));
+        f.w->Timer2_Timer();
+        f.comm->deliver(hexBytes(ReplyOffset150));
+        QCOMPARE(field->text(), QStringLiteral("1.50"));
+    }
+
+    // An address reply leaves a station the user is typing alone, and still
+    // fills the address field.
+    void stationTypedDuringAddressRead()
+    {
+        ActiveWindow f;
+        f.w->cmdReadAdd_Click();
+        f.typeInto(f.ui().txtStationID, QStringLiteral("7"));
+        f.comm->deliver(hexBytes("2A 03 02 00 2A 1D 9D"));
+        QCOMPARE(f.ui().txtStationID->text(), QStringLiteral("7"));
+        QCOMPARE(f.w->txtSetID[0]->text(), QStringLiteral("42"));
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+    }
+};
+
+QTEST_MAIN(TestTypedEntry)
+#include "tst_typed_entry.moc"
