@@ -1,5 +1,5 @@
-// The numeric test and the number conversions every input check relies on.
-// Input: a field's text.
+// The numeric test and the number conversions every input check relies on,
+// and the "#0.00" rendering of decoded values. Input: a field's text.
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -10,7 +10,8 @@
 #include <regex>
 #include <string>
 
-#include "number.h"
+#include "input_number.h"
+#include "reply.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -47,10 +48,10 @@ void compareWithFromChars(const std::string &text, T parsed)
 
 void checkRounding(double v)
 {
-    const double down = modbus::roundDown(v);
-    const double even = modbus::roundHalfEven(v);
+    const double down = input::roundDown(v);
+    const double even = input::roundHalfEven(v);
     if (!std::isfinite(v)) {
-        CHECK(!modbus::wholeInRange(down, -1000000, 1000000));
+        CHECK(!input::wholeInRange(down, -1000000, 1000000));
         return;
     }
     // In doubles, v - down may round to 1 and down + 1 to down.
@@ -58,7 +59,7 @@ void checkRounding(double v)
     CHECK(even == std::trunc(even) && std::fabs(even - v) <= 0.5);
     if (std::fabs(even - v) == 0.5)
         CHECK(std::fmod(even, 2.0) == 0);
-    const auto in = modbus::wholeInRange(down, 0, 255);
+    const auto in = input::wholeInRange(down, 0, 255);
     CHECK(in.has_value() == (down >= 0 && down <= 255));
     if (in)
         CHECK(double(*in) == down);
@@ -66,7 +67,7 @@ void checkRounding(double v)
 
 void checkHundredths(long h)
 {
-    const std::string t = modbus::formatHundredths(h);
+    const std::string t = modbus::formatHundredths(h); // the decoding's "#0.00"
     char expected[64];
     const unsigned long a = h < 0 ? 0ul - static_cast<unsigned long>(h) : static_cast<unsigned long>(h);
     std::snprintf(expected, sizeof expected, "%s%lu.%02lu", h < 0 ? "-" : "", a / 100, a % 100);
@@ -78,12 +79,12 @@ void checkHundredths(long h)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    const bool numeric = modbus::isNumeric(text);
+    const bool numeric = input::isNumeric(text);
     if (size <= 200)
         CHECK(numeric == grammarSays(text));
 
-    const auto d = modbus::parseNumber(text);
-    const auto f = modbus::parseSingle(text);
+    const auto d = input::parseNumber(text);
+    const auto f = input::parseSingle(text);
     CHECK(d.has_value() == numeric && f.has_value() == numeric);
     if (numeric) {
         compareWithFromChars(text, *d);

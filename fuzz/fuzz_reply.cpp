@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "number.h"
+#include "input_number.h"
 #include "reply.h"
 #include "fuzz_check.h"
 
@@ -49,13 +49,14 @@ void checkHundredths(const std::string &text, long lo, long hi)
 
 void checkDataReply(const std::uint8_t *b, std::size_t n, std::string_view start)
 {
-    const auto writes = modbus::decodeDataReply(b, n, start);
-    CHECK(writes == modbus::decodeDataReply(b, n, start)); // no state kept
+    // The start text as the window reads it.
+    const long m = modbus::fieldOffset(input::parseNumber(start));
+    const auto writes = modbus::decodeDataReply(b, n, m);
+    CHECK(writes == modbus::decodeDataReply(b, n, m)); // no state kept
 
     // Registers whose two bytes both came, up to floor(count / 2).
     const std::size_t registers =
         n < 3 ? 0 : std::min<std::size_t>(b[2] / 2, (n - 3) / 2);
-    const long m = modbus::fieldOffset(start);
     std::size_t k = 0;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const modbus::FieldWrite &w = writes[i];

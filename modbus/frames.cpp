@@ -1,5 +1,8 @@
 #include "frames.h"
 
+#include "crc16.h"
+#include "ht7250.h"
+
 namespace modbus {
 
 Frame readRequest(std::uint8_t station, std::uint8_t function, std::uint8_t start,
@@ -10,15 +13,24 @@ Frame readRequest(std::uint8_t station, std::uint8_t function, std::uint8_t star
 
 Frame parameterWriteRequest(int n, std::uint16_t value)
 {
-    return {ServiceStation, 6, 0x0A, static_cast<std::uint8_t>(2 * n),
+    return {ht7250::ServiceStation, 6, ht7250::ParameterRegisterHigh, static_cast<std::uint8_t>(2 * n),
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF), 0, 0};
 }
 
-Frame addressReadRequest() { return {ServiceStation, 3, 0, 0, 0, 1, 0, 0}; }
+Frame addressReadRequest() { return {ht7250::ServiceStation, 3, 0, 0, 0, 1, 0, 0}; }
 
 Frame addressChangeRequest(std::uint8_t oldAddress, std::uint8_t newAddress)
 {
-    return {oldAddress, 6, 0x0B, 0, 0, newAddress, 0, 0};
+    return {oldAddress, 6, ht7250::AddressRegisterHigh, 0, 0, newAddress, 0, 0};
+}
+
+std::string requestText(const Frame &frame)
+{
+    std::string text;
+    text.reserve(3 * frame.size());
+    for (std::uint8_t b : frame)
+        text += formatHex(b) + ' ';
+    return text;
 }
 
 } // namespace modbus

@@ -1,7 +1,9 @@
 #include "reply.h"
 
+#include <cmath>
+
 #include "crc16.h"
-#include "number.h"
+#include "ht7250.h"
 
 namespace modbus {
 
@@ -16,41 +18,51 @@ std::string replyText(const std::uint8_t *b, std::size_t n)
     return out;
 }
 
-long fieldOffset(std::string_view startText)
+long fieldOffset(std::optional<double> start)
 {
-    const auto v = parseNumber(startText);
-    if (!v)
+    if (!start)
         return 0;
     // Clamped so a huge entry cannot overflow; anything this far out names no field.
-    const double s = roundDown(*v);
+    const double s = std::floor(*start);
     const long whole = s > 1e6 ? 1000000L : s < -1e6 ? -1000000L : static_cast<long>(s);
     return whole == 0 ? 0 : (whole - 1) * 2;
 }
 
-std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n,
-                                        std::string_view startText)
+std::string formatHundredths(long hundredths)
+{
+    const bool negative = hundredths < 0;
+    const unsigned long a = negative ? 0ul - static_cast<unsigned long>(hundredths)
+                                     : static_cast<unsigned long>(hundredths);
+    std::string out = negative ? "-" : "";
+    out += std::to_string(a / 100);
+    out += '.';
+    out += static_cast<char>('0' + (a % 100) / 10);
+    out += static_cast<char>('0' + a % 10);
+    return out;
+}
+
+std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n, long m)
 {
     std::vector<FieldWrite> writes;
     if (n < 3)
         return writes;
-    const long m = fieldOffset(startText);
     const std::size_t c = b[2];
     int k = 0;
     for (std::size_t p = 3; p <= c + 1 && p + 1 < n; p += 2, ++k) {
         long w = b[p] * 256 + b[p + 1];
-        if (w == 0xFFFF)
+        if (w == ht7250::NoReading)
             w = 0;
         const long f = m + k;
-        if (f == 0) {
-            if (w > 20000)
+        if (f == ht7250::Temperature) {
+            if (w > ht7250::TemperatureSignAbove)
                 w -= 65536;
-            writes.push_back({0, false, formatHundredths(w)});
-        } else if (f >= 1 && f <= 3) {
-            if (w > 32768)
+            writes.push_back({ht7250::Temperature, false, formatHundredths(w)});
+        } else if (f >= ht7250::Humidity && f <= ht7250::HumOffset) {
+            if (w > ht7250::SignedSignAbove)
                 w -= 65536;
             writes.push_back({static_cast<int>(f), false, formatHundredths(w)});
-        } else if (f == 4) {
-            writes.push_back({4, false, std::to_string(w)});
+        } else if (f == ht7250::BaudRate) {
+            writes.push_back({ht7250::BaudRate, false, std::to_string(w)});
         }
         writes.push_back({k, true, {}});
     }
@@ -59,8 +71,8 @@ std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n,
 
 std::optional<std::uint8_t> addressReply(const std::uint8_t *b, std::size_t n, int mode)
 {
-    const std::size_t index = mode == 5 ? 3 : 0;
-    if ((mode != 5 && mode != 6) || n <= index)
+    const std::size_t index = mode == ht7250::reply::AddressChange ? 3 : 0;
+    if ((mode != ht7250::reply::AddressChange && mode != ht7250::reply::Address) || n <= index)
         return std::nullopt;
     return b[index];
 }

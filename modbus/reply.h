@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "frames.h"
@@ -13,9 +12,12 @@ namespace modbus {
 // A blank before every byte: " 01 03 0A".
 std::string replyText(const std::uint8_t *b, std::size_t n);
 
-// Register 0 of a reply goes to this value field; from the start-register
-// text at the moment the reply is decoded.
-long fieldOffset(std::string_view startText);
+// Register 0 of a reply goes to this value field: from the start register
+// as entered when the reply is decoded, or nothing when that is no number.
+long fieldOffset(std::optional<double> start);
+
+// "#0.00" of hundredths / 100, exact: 2534 -> "25.34", -536 -> "-5.36".
+std::string formatHundredths(long hundredths);
 
 // One write into the value fields: a text, or the black text colour.
 struct FieldWrite {
@@ -30,8 +32,7 @@ struct FieldWrite {
 
 // The texts and colours a data reply gives, in the order they are applied.
 // Only registers whose two bytes were both received are decoded.
-std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n,
-                                        std::string_view startText);
+std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n, long offset);
 
 // The address a reply carries: byte 0 in mode 6, byte 3 in mode 5.
 std::optional<std::uint8_t> addressReply(const std::uint8_t *b, std::size_t n, int mode);

@@ -1,5 +1,6 @@
 #include "qt_serial_control.h"
 
+#include <QDebug>
 #include <QTimer>
 
 QtSerialControl::QtSerialControl(Resolver resolver, QObject *parent)
@@ -61,12 +62,17 @@ bool QtSerialControl::setPortOpen(bool open)
     if (port_.isOpen())
         return false;
     const QString device = resolver_ ? resolver_(commPort_) : QString();
-    if (device.isEmpty())
+    // The window's message names no cause; the terminal keeps it.
+    if (device.isEmpty()) {
+        qWarning("COM%d: no serial device stands behind it", commPort_);
         return false;
+    }
     port_.setPortName(device);
     applyLine();
-    if (!port_.open(QIODevice::ReadWrite))
+    if (!port_.open(QIODevice::ReadWrite)) {
+        qWarning().noquote() << QStringLiteral("COM%1 (%2): %3").arg(commPort_).arg(device, port_.errorString());
         return false;
+    }
     port_.clearError();
     return true;
 }

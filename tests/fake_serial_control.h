@@ -4,9 +4,12 @@
 #include <QStringList>
 
 #include "serial_control.h"
+#include "settings_text.h"
 
 // A scripted serial control: records every member the window sets, opens
-// the ports the test allows, and lets the test deliver bytes and events.
+// the ports the test allows, and lets the test deliver bytes and events. It
+// refuses what the real one refuses: a port number below 1, a settings text
+// the line parser does not take, a port change while open.
 class FakeSerialControl : public SerialControl
 {
 public:
@@ -28,7 +31,7 @@ public:
     bool setCommPort(int p) override
     {
         log << QStringLiteral("CommPort=%1").arg(p);
-        if (open)
+        if (open || p < 1)
             return false;
         port = p;
         return true;
@@ -37,7 +40,7 @@ public:
     bool setSettings(const QString &s) override
     {
         log << QStringLiteral("Settings=") + s;
-        if (refuseSettings)
+        if (refuseSettings || !parseSettingsText(s.toStdString()))
             return false;
         settings = s;
         return true;

@@ -89,22 +89,10 @@ private slots:
         auto &ui = f.ui();
         f.w->txtSetID[0]->setText(oldAddress);
         f.w->txtSetID[1]->setText(newAddress);
-        ui.txtState->setPlainText(QStringLiteral("old reply"));
-        ui.txtCommand->setPlainText(QStringLiteral("old request"));
-        ui.imgConnected->raise(); // a sound reply before
-        f.comm->clearRecord();
+        const Untouched before(f);
         f.w->cmdChangeID_Click(); // its button stays hidden
-        if (!sent) {
-            QCOMPARE(f.boxes.texts(), QStringList{expected});
-            QCOMPARE(f.boxes.shown[0].title, QString());
-            QCOMPARE(f.boxes.shown[0].icon, MessageBoxes::Icon::None);
-            QVERIFY(f.comm->log.isEmpty());
-            QCOMPARE(ui.txtState->toPlainText(), QStringLiteral("old reply"));
-            QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("old request"));
-            QCOMPARE(f.w->ReplyMode, std::int16_t(0));
-            QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
-            return;
-        }
+        if (!sent)
+            return before.checkRefused(expected);
         QVERIFY(f.boxes.shown.isEmpty());
         QCOMPARE(f.comm->log, serviceRequestLog(expected));
         QCOMPARE(f.sent(), QStringList{expected});

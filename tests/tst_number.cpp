@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "number.h"
+#include "input_number.h"
 
 class TestNumber : public QObject
 {
@@ -31,8 +31,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, numeric);
-        QCOMPARE(modbus::isNumeric(text.toStdString()), numeric);
-        QCOMPARE(modbus::parseNumber(text.toStdString()).has_value(), numeric);
+        QCOMPARE(input::isNumeric(text.toStdString()), numeric);
+        QCOMPARE(input::parseNumber(text.toStdString()).has_value(), numeric);
     }
 
     void values_data()
@@ -53,7 +53,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(double, value);
-        const auto v = modbus::parseNumber(text.toStdString());
+        const auto v = input::parseNumber(text.toStdString());
         QVERIFY(v);
         QCOMPARE(*v, value);
     }
@@ -62,11 +62,11 @@ private slots:
     // lands exactly halfway between two floats and ties down to 1.
     void singlePrecision()
     {
-        QCOMPARE(modbus::parseSingle("1.0000000596046447753906251"), std::optional<float>(1.00000011920928955078125f));
-        QCOMPARE(modbus::parseSingle(" 0.125 "), std::optional<float>(0.125f));
-        QCOMPARE(modbus::parseSingle("1e40"), std::optional<float>(std::numeric_limits<float>::infinity()));
-        QCOMPARE(modbus::parseSingle("-1E400"), std::optional<float>(-std::numeric_limits<float>::infinity()));
-        QCOMPARE(modbus::parseSingle("inf"), std::nullopt);
+        QCOMPARE(input::parseSingle("1.0000000596046447753906251"), std::optional<float>(1.00000011920928955078125f));
+        QCOMPARE(input::parseSingle(" 0.125 "), std::optional<float>(0.125f));
+        QCOMPARE(input::parseSingle("1e40"), std::optional<float>(std::numeric_limits<float>::infinity()));
+        QCOMPARE(input::parseSingle("-1E400"), std::optional<float>(-std::numeric_limits<float>::infinity()));
+        QCOMPARE(input::parseSingle("inf"), std::nullopt);
     }
 
     // A decimal comma in the process locale must not change the result.
@@ -81,7 +81,7 @@ private slots:
         qputenv("LOCPATH", path);
         QVERIFY(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
         QCOMPARE(std::strtod("2.5", nullptr), 2.0); // the trap this guards against
-        const auto v = modbus::parseNumber("2.5");
+        const auto v = input::parseNumber("2.5");
         std::setlocale(LC_NUMERIC, "C");
         qunsetenv("LOCPATH");
         QVERIFY(v);
@@ -116,34 +116,20 @@ private slots:
         QFETCH(double, v);
         QFETCH(double, down);
         QFETCH(double, even);
-        QCOMPARE(modbus::roundDown(v), down);
-        QCOMPARE(modbus::roundHalfEven(v), even);
+        QCOMPARE(input::roundDown(v), down);
+        QCOMPARE(input::roundHalfEven(v), even);
     }
 
     void wholeInRange()
     {
-        QCOMPARE(modbus::wholeInRange(0, 0, 255), std::optional<int>(0));
-        QCOMPARE(modbus::wholeInRange(255, 0, 255), std::optional<int>(255));
-        QCOMPARE(modbus::wholeInRange(256, 0, 255), std::nullopt);
-        QCOMPARE(modbus::wholeInRange(-1, 0, 255), std::nullopt);
-        QCOMPARE(modbus::wholeInRange(qInf(), 0, 255), std::nullopt);
-        QCOMPARE(modbus::wholeInRange(-qInf(), 0, 255), std::nullopt);
-        QCOMPARE(modbus::wholeInRange(qQNaN(), 0, 255), std::nullopt);
-        QCOMPARE(modbus::wholeInRange(-0.0, 0, 255), std::optional<int>(0));
-    }
-
-    // "#0.00" against printf for every value the decoding can produce.
-    void hundredthsExact()
-    {
-        char expected[32];
-        for (long h = -65536; h <= 65535; ++h) {
-            std::snprintf(expected, sizeof expected, "%.2f", double(h) / 100.0);
-            if (modbus::formatHundredths(h) != expected)
-                QFAIL(qPrintable(QStringLiteral("%1 gave %2, not %3")
-                                     .arg(h).arg(QString::fromStdString(modbus::formatHundredths(h)), expected)));
-        }
-        QCOMPARE(QString::fromStdString(modbus::formatHundredths(-5)), QStringLiteral("-0.05"));
-        QCOMPARE(QString::fromStdString(modbus::formatHundredths(0)), QStringLiteral("0.00"));
+        QCOMPARE(input::wholeInRange(0, 0, 255), std::optional<int>(0));
+        QCOMPARE(input::wholeInRange(255, 0, 255), std::optional<int>(255));
+        QCOMPARE(input::wholeInRange(256, 0, 255), std::nullopt);
+        QCOMPARE(input::wholeInRange(-1, 0, 255), std::nullopt);
+        QCOMPARE(input::wholeInRange(qInf(), 0, 255), std::nullopt);
+        QCOMPARE(input::wholeInRange(-qInf(), 0, 255), std::nullopt);
+        QCOMPARE(input::wholeInRange(qQNaN(), 0, 255), std::nullopt);
+        QCOMPARE(input::wholeInRange(-0.0, 0, 255), std::optional<int>(0));
     }
 };
 

@@ -85,24 +85,11 @@ private slots:
         WindowFixture f;
         auto &ui = f.ui();
         ui.txtStationID->setText(QStringLiteral("7")); // the write goes to 250 all the same
-        ui.txtState->setPlainText(QStringLiteral("old reply"));
-        ui.txtCommand->setPlainText(QStringLiteral("old request"));
-        ui.imgConnected->raise(); // a sound reply before
-        f.comm->clearRecord();
         f.w->txtValue[std::size_t(index) + 2]->setText(entry);
+        const Untouched before(f);
         press(f, index);
-        if (!sent) {
-            QCOMPARE(f.boxes.texts(), QStringList{expected});
-            QCOMPARE(f.boxes.shown[0].title, QString());
-            QCOMPARE(f.boxes.shown[0].icon, MessageBoxes::Icon::None);
-            // Refused before anything changes.
-            QVERIFY(f.comm->log.isEmpty());
-            QCOMPARE(ui.txtState->toPlainText(), QStringLiteral("old reply"));
-            QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("old request"));
-            QCOMPARE(f.w->ReplyMode, std::int16_t(0));
-            QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
-            return;
-        }
+        if (!sent)
+            return before.checkRefused(expected);
         QVERIFY(f.boxes.shown.isEmpty());
         QCOMPARE(f.comm->log, serviceRequestLog(expected)); // the receive side armed before the write
         QCOMPARE(f.sent(), QStringList{expected});

@@ -19,12 +19,17 @@ private slots:
         QVERIFY(!c.setSettings(QString()));
     }
 
+    // A failed open says why on the terminal; the window's box names no cause.
     void absentPortFails()
     {
         QtSerialControl c([](int) { return QStringLiteral("/dev/nonexistent-ht7250"); });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^COM1 \\(/dev/nonexistent-ht7250\\): .+")));
         QVERIFY(!c.setPortOpen(true));
         QVERIFY(!c.portOpen());
         QtSerialControl none([](int) { return QString(); }); // nothing behind the number
+        none.setCommPort(3);
+        QTest::ignoreMessage(QtWarningMsg, "COM3: no serial device stands behind it");
         QVERIFY(!none.setPortOpen(true));
     }
 
@@ -123,6 +128,7 @@ private slots:
         QtSerialControl first([&](int) { return pty.slave(); });
         QtSerialControl second([&](int) { return pty.slave(); });
         QVERIFY(first.setPortOpen(true));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^COM1 .*: .+")));
         QVERIFY(!second.setPortOpen(true));
         QVERIFY(!second.portOpen());
     }

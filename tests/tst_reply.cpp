@@ -1,7 +1,9 @@
 #include <QtTest>
+#include <cstdio>
 
 #include "crc16.h"
 #include "hex_bytes.h"
+#include "input_number.h"
 #include "reply.h"
 
 using modbus::FieldWrite;
@@ -21,6 +23,9 @@ std::vector<std::uint8_t> dataReply(const std::vector<std::uint16_t> &words)
     b.push_back(std::uint8_t(crc >> 8));
     return b;
 }
+
+// The offset a start-register entry gives, as the window reads the entry.
+long offsetOf(const QString &start) { return modbus::fieldOffset(input::parseNumber(start.toStdString())); }
 
 QString texts(const std::vector<FieldWrite> &writes)
 {
@@ -62,7 +67,7 @@ private slots:
     {
         QFETCH(QString, start);
         QFETCH(int, offset);
-        QCOMPARE(modbus::fieldOffset(start.toStdString()), long(offset));
+        QCOMPARE(offsetOf(start), long(offset));
     }
 
     // Word to text for each field's sign rule.
@@ -89,7 +94,7 @@ private slots:
         std::vector<std::uint16_t> words(std::size_t(field), 0);
         words.push_back(std::uint16_t(word));
         const auto b = dataReply(words);
-        const auto writes = modbus::decodeDataReply(b.data(), b.size(), "0");
+        const auto writes = modbus::decodeDataReply(b.data(), b.size(), 0);
         const auto hit = std::find_if(writes.begin(), writes.end(),
                                       [&](const FieldWrite &w) { return !w.black && w.field == field; });
         QVERIFY(hit != writes.end());
@@ -134,7 +139,21 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, writes);
         const auto *b = reinterpret_cast<const std::uint8_t *>(reply.constData());
-        QCOMPARE(texts(modbus::decodeDataReply(b, std::size_t(reply.size()), start.toStdString())), writes);
+        QCOMPARE(texts(modbus::decodeDataReply(b, std::size_t(reply.size()), offsetOf(start))), writes);
+    }
+
+    // "#0.00" against printf for every value the decoding can produce.
+    void hundredthsExact()
+    {
+        char expected[32];
+        for (long h = -65536; h <= 65535; ++h) {
+            std::snprintf(expected, sizeof expected, "%.2f", double(h) / 100.0);
+            if (modbus::formatHundredths(h) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 gave %2, not %3")
+                                     .arg(h).arg(QString::fromStdString(modbus::formatHundredths(h)), expected)));
+        }
+        QCOMPARE(QString::fromStdString(modbus::formatHundredths(-5)), QStringLiteral("-0.05"));
+        QCOMPARE(QString::fromStdString(modbus::formatHundredths(0)), QStringLiteral("0.00"));
     }
 
     void addressReply_data()

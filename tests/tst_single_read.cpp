@@ -62,20 +62,10 @@ private slots:
         ui.txtFunID->setText(function);
         ui.txtStartID->setText(start);
         ui.txtDataLength->setText(length);
-        ui.txtState->setPlainText(QStringLiteral("old reply"));
-        f.comm->clearRecord();
+        const Untouched before(f);
         f.click(ui.comDoOnce);
-        if (!message.isEmpty()) {
-            QCOMPARE(f.boxes.texts(), QStringList{message});
-            QCOMPARE(f.boxes.shown[0].title, QString());
-            QCOMPARE(f.boxes.shown[0].icon, MessageBoxes::Icon::None);
-            // Refused before anything changes.
-            QVERIFY(f.comm->log.isEmpty());
-            QCOMPARE(ui.lblCounter->text(), QStringLiteral("0"));
-            QCOMPARE(ui.txtState->toPlainText(), QStringLiteral("old reply"));
-            QCOMPARE(f.w->lamp(), frmMain::Lamp::Red);
-            return;
-        }
+        if (!message.isEmpty())
+            return before.checkRefused(message); // before anything changes
         QVERIFY(f.boxes.shown.isEmpty());
         QCOMPARE(f.sent(), QStringList{frame});
         QCOMPARE(ui.txtCommand->toPlainText(), frame + QLatin1Char(' '));

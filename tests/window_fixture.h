@@ -68,6 +68,38 @@ struct WindowFixture {
     void type(QLineEdit *field, const QString &text) { field->setText(text); }
 };
 
+// What a refused command must leave alone: marked before the command, then
+// checked after it together with the one message box it showed.
+struct Untouched {
+    WindowFixture &f;
+    QString counter;
+    std::int16_t replyMode;
+
+    explicit Untouched(WindowFixture &fixture) : f(fixture)
+    {
+        f.ui().txtState->setPlainText(QStringLiteral("old reply"));
+        f.ui().txtCommand->setPlainText(QStringLiteral("old request"));
+        f.ui().imgConnected->raise();
+        counter = f.ui().lblCounter->text();
+        replyMode = f.w->ReplyMode;
+        f.comm->clearRecord();
+    }
+    // The box: this text, the application's title, no icon. The port, the
+    // reply and request boxes, the counter, the mode and the lamp as before.
+    void checkRefused(const QString &message) const
+    {
+        QCOMPARE(f.boxes.texts(), QStringList{message});
+        QCOMPARE(f.boxes.shown[0].title, QString());
+        QCOMPARE(f.boxes.shown[0].icon, MessageBoxes::Icon::None);
+        QVERIFY2(f.comm->log.isEmpty(), qPrintable(f.comm->log.join(QStringLiteral(", "))));
+        QCOMPARE(f.ui().txtState->toPlainText(), QStringLiteral("old reply"));
+        QCOMPARE(f.ui().txtCommand->toPlainText(), QStringLiteral("old request"));
+        QCOMPARE(f.ui().lblCounter->text(), counter);
+        QCOMPARE(f.w->ReplyMode, replyMode);
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+    }
+};
+
 // Wheel steps down over a widget. From the mouse a step reaches the widget
 // under the pointer, which passes it on to its parent when it has no use
 // for it; a sent event is not passed on, so send it where it ends up.

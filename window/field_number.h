@@ -2,10 +2,10 @@
 #include <QString>
 #include <optional>
 
-#include "number.h"
+#include "input_number.h"
 
 // A field's text through the numeric test: its value, or nothing.
 inline std::optional<double> fieldNumber(const QString &text)
 {
-    return modbus::parseNumber(text.toStdString());
+    return input::parseNumber(text.toStdString());
 }

@@ -7,6 +7,7 @@
 
 #include "entry_hold.h"
 #include "frames.h"
+#include "ht7250.h"
 #include "message_boxes.h"
 #include "serial_control.h"
 
@@ -17,8 +18,9 @@ class QPushButton;
 namespace Ui { class frmMain; }
 
 // The tool's one window: its controls, the state of the run, and one
-// handler per control event. The handlers live in files by subsystem:
-// serial/port_handling.cpp and logic/*.cpp.
+// handler per control event. The handlers live in this folder, a file each
+// subsystem: port handling, single read, receive, polling, parameter write,
+// address, start-up, and the one road every request leaves by.
 class frmMain : public QWidget
 {
     Q_OBJECT
@@ -36,7 +38,7 @@ public:
     std::uint8_t LoByte = 0;  // CRC high-order byte
     bool PollEnabled = false;
     QString CmdText;
-    std::int16_t ReplyMode = 0; // 0 none yet, 1 data read, 5 address change, 6 address read or write
+    std::int16_t ReplyMode = ht7250::reply::None;
     std::int16_t ReplyLength = 0;
     std::int32_t CommEventCount = 0;
 
@@ -73,17 +75,24 @@ public:
     void chooseItem(QComboBox *combo, int index);
 
 private:
+    // What differs between the requests. The single read has tested the
+    // port and lit the lamp already, and writes its frame before it shows the
+    // text; the others empty the reply box, show the text, then test the port.
+    enum class Kind { SingleRead, Service };
+    struct Request {
+        Kind kind;
+        std::int16_t replyMode;
+        std::int16_t threshold;
+    };
+    void sendRequest(modbus::Frame frame, Request request);
+    void showRequestText(const QString &text);
     void connectControls();
-    void fixLook();
+    void fixLists();
     void setLamp(Lamp colour);
     void showMessage(const QString &text, const QString &title = {},
                      MessageBoxes::Icon icon = MessageBoxes::Icon::None);
     QString settingsText() const;
     void singleRead(bool fromTick);
-    void prepareReceive();
-    void sealFrame(modbus::Frame &frame);
-    QString requestText(const modbus::Frame &frame) const;
-    void sendServiceRequest(std::int16_t mode, modbus::Frame frame, bool armThroughReplyLength);
     void refreshPortTips();
 
     std::unique_ptr<Ui::frmMain> ui;

@@ -4,7 +4,11 @@
 #include "field_number.h"
 #include "frmmain.h"
 
-void frmMain::cmdReadAdd_Click() { sendServiceRequest(6, modbus::addressReadRequest(), false); }
+void frmMain::cmdReadAdd_Click()
+{
+    sendRequest(modbus::addressReadRequest(),
+                {Kind::Service, ht7250::reply::Address, modbus::ServiceReplyThreshold});
+}
 
 void frmMain::cmdChangeID_Click()
 {
@@ -15,16 +19,17 @@ void frmMain::cmdChangeID_Click()
     if (!newEntry)
         return showMessage(tr("你输入的目标设备地址格式有误!"));
     CmdText.clear();
-    const double oldAddress = modbus::roundDown(*oldEntry);
-    const double newAddress = modbus::roundDown(*newEntry);
+    const double oldAddress = input::roundDown(*oldEntry);
+    const double newAddress = input::roundDown(*newEntry);
     if (oldAddress == 0 || newAddress == 0)
         return showMessage(tr("请指定正确的设备地址，正确值范围为1-250"));
     // Besides the upper bound of the new address, nothing that misses the
     // address byte may go out.
-    const auto oldByte = modbus::wholeInRange(oldAddress, 1, 255);
-    const auto newByte = modbus::wholeInRange(newAddress, 1, 250);
+    const auto oldByte = input::wholeInRange(oldAddress, ht7250::MinAddress, 255);
+    const auto newByte = input::wholeInRange(newAddress, ht7250::MinAddress, ht7250::MaxAddress);
     if (!oldByte || !newByte)
         return showMessage(tr("请指定正确的设备地址，正确值范围为1-250!"));
-    sendServiceRequest(5, modbus::addressChangeRequest(std::uint8_t(*oldByte), std::uint8_t(*newByte)),
-                       true);
+    ReplyLength = modbus::ServiceReplyThreshold;
+    sendRequest(modbus::addressChangeRequest(std::uint8_t(*oldByte), std::uint8_t(*newByte)),
+                {Kind::Service, ht7250::reply::AddressChange, ReplyLength});
 }

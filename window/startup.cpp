@@ -8,12 +8,12 @@ void frmMain::Form_Load()
 {
     ui->txtStationID->setText(QStringLiteral("1"));
     ui->Combo2->clear();
-    ui->Combo2->addItems({QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
-                          QStringLiteral("19200")});
+    for (int rate : ht7250::Rates)
+        ui->Combo2->addItem(QString::number(rate));
     CommNum = 1;
     ui->txtDataLength->setText(QStringLiteral("5"));
-    CommRate = 9600;
-    chooseItem(ui->Combo2, ui->Combo2->findText(QStringLiteral("9600")));
+    CommRate = ht7250::DefaultRate;
+    chooseItem(ui->Combo2, ui->Combo2->findText(QString::number(ht7250::DefaultRate)));
 
     MSComm1.setCommPort(1);
     MSComm1.setInputMode(1);

@@ -74,6 +74,8 @@ void frmMain::Combo2_Click()
     }
 }
 
+QString frmMain::settingsText() const { return QString::number(CommRate) + QStringLiteral(",N,8,1"); }
+
 void frmMain::OpenOnComm()
 {
     MSComm1.setRThreshold(1);

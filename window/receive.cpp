@@ -4,6 +4,7 @@
 #include <QTextDocument>
 #include <limits>
 
+#include "field_number.h"
 #include "frmmain.h"
 #include "reply.h"
 #include "ui_frmmain.h"
@@ -26,12 +27,12 @@ void frmMain::MSComm1_OnComm()
     // noise, a bad CRC or an exception is shown above and nothing more.
     bool sound = true;
     switch (ReplyMode) {
-    case 1:
+    case ht7250::reply::Data:
         sound = modbus::isSoundDataReply(b, n);
         if (sound) {
             const QPalette::ColorRole role = QPalette::Text;
             for (const modbus::FieldWrite &w :
-                 modbus::decodeDataReply(b, n, ui->txtStartID->text().toStdString())) {
+                 modbus::decodeDataReply(b, n, modbus::fieldOffset(fieldNumber(ui->txtStartID->text())))) {
                 if (w.field < 0 || w.field >= int(txtValue.size()))
                     continue;
                 QLineEdit *field = txtValue[std::size_t(w.field)];
@@ -50,8 +51,8 @@ void frmMain::MSComm1_OnComm()
             }
         }
         break;
-    case 5:
-    case 6:
+    case ht7250::reply::AddressChange:
+    case ht7250::reply::Address:
         sound = modbus::isExpectedAddressReply(b, n, lastRequest_);
         if (sound) {
             if (const auto address = modbus::addressReply(b, n, ReplyMode)) {

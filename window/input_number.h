@@ -1,9 +1,9 @@
 #pragma once
 #include <optional>
-#include <string>
 #include <string_view>
 
-namespace modbus {
+// The rules every input field of the window follows.
+namespace input {
 
 // The numeric test of every input check: optional blanks (space or tab)
 // around an optional sign, digits with an optional point and fraction
@@ -29,7 +29,4 @@ double roundHalfEven(double v);
 // A whole value converted to int only when it lies in [lo, hi].
 std::optional<int> wholeInRange(double whole, int lo, int hi);
 
-// "#0.00" of hundredths / 100, exact: 2534 -> "25.34", -536 -> "-5.36".
-std::string formatHundredths(long hundredths);
-
-} // namespace modbus
+} // namespace input

@@ -14,11 +14,11 @@ void frmMain::cmdOneM_Click()
     const auto entry = fieldNumber(ui->txtTimerSet->text());
     if (!entry)
         return showMessage(tr("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
-    if (!modbus::wholeInRange(modbus::roundDown(*entry), 50, 60000))
+    if (!input::wholeInRange(input::roundDown(*entry), 50, 60000))
         return showMessage(tr("你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
     PollEnabled = true;
     // 60000.7 passes the test above and ticks every 60001 ms.
-    Timer2.start(int(modbus::roundHalfEven(*entry)));
+    Timer2.start(int(input::roundHalfEven(*entry)));
 }
 
 void frmMain::cmdStopOnce_Click() { Timer2.stop(); }

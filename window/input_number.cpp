@@ -1,11 +1,12 @@
-#include "number.h"
+#include "input_number.h"
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <string>
 
-namespace modbus {
+namespace input {
 
 namespace {
 
@@ -115,17 +116,4 @@ std::optional<int> wholeInRange(double whole, int lo, int hi)
     return static_cast<int>(whole);
 }
 
-std::string formatHundredths(long hundredths)
-{
-    const bool negative = hundredths < 0;
-    const unsigned long a = negative ? 0ul - static_cast<unsigned long>(hundredths)
-                                     : static_cast<unsigned long>(hundredths);
-    std::string out = negative ? "-" : "";
-    out += std::to_string(a / 100);
-    out += '.';
-    out += static_cast<char>('0' + (a % 100) / 10);
-    out += static_cast<char>('0' + a % 10);
-    return out;
-}
-
-} // namespace modbus
+} // namespace input

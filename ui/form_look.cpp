@@ -1,0 +1,97 @@
+#include "form_look.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include "ui_frmmain.h"
+
+void applyFormLook(QWidget &window, Ui::frmMain &ui)
+{
+    window.setFixedSize(607, 454);
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint);
+
+    // One fixed palette, whatever the desktop theme: grey window, black texts.
+    QPalette pal;
+    const QColor grey(0xE0, 0xE0, 0xE0);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, grey);
+        pal.setColor(group, QPalette::WindowText, Qt::black);
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::AlternateBase, QColor(0xF0, 0xF0, 0xF0));
+        pal.setColor(group, QPalette::Text, Qt::black);
+        pal.setColor(group, QPalette::Button, grey);
+        pal.setColor(group, QPalette::ButtonText, Qt::black);
+        pal.setColor(group, QPalette::Highlight, QColor(0x00, 0x78, 0xD7));
+        pal.setColor(group, QPalette::HighlightedText, Qt::white);
+        pal.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+        pal.setColor(group, QPalette::ToolTipText, Qt::black);
+        pal.setColor(group, QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+        pal.setColor(group, QPalette::Light, Qt::white);
+        pal.setColor(group, QPalette::Midlight, QColor(0xEA, 0xEA, 0xEA));
+        pal.setColor(group, QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
+        pal.setColor(group, QPalette::Dark, QColor(0x80, 0x80, 0x80));
+        pal.setColor(group, QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Window, grey);
+    pal.setColor(QPalette::Disabled, QPalette::Button, grey);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::Base, grey);
+    window.setPalette(pal);
+    window.setAutoFillBackground(true);
+    ui.Picture2->setAutoFillBackground(true);
+    // What changes at every exchange paints its own grey, so that the group
+    // box, the window and the lamps behind are not repainted each time.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter,
+                                                      ui.imgConnected, ui.ImgYellow,
+                                                      ui.imgNotConnected})
+        w->setAutoFillBackground(true);
+    // Line1_0 covers the event counter's last column; a counter change that
+    // left that column out no longer repaints the line. Equal margins keep the
+    // text where it was.
+    ui.lblErrCounter->setContentsMargins(1, 0, 1, 0);
+    // A line edit paints its whole box (frame and base), so a changed value
+    // need not repaint the group box and the window behind it.
+    for (QLineEdit *edit : window.findChildren<QLineEdit *>())
+        if (!qobject_cast<QComboBox *>(edit->parentWidget()))
+            edit->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The hex boxes hold ASCII only; a Latin face with a tighter line than the
+    // CJK one fits two whole lines in their 33 pixels.
+    QFont hex(QStringLiteral("Arial"));
+    hex.setPointSize(9);
+    // What the replies rewrite is digits, A to F, blanks, dots and minus signs:
+    // nothing that needs shaping, which was most of laying out a reply.
+    hex.setStyleStrategy(QFont::PreferNoShaping);
+    QFont plain;
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter})
+        w->setFont(plain);
+    for (QLineEdit *field : {ui.txtValue_0, ui.txtValue_1, ui.txtValue_2, ui.txtValue_3,
+                             ui.txtValue_4, ui.txtValue_5, ui.txtValue_6, ui.txtValue_7})
+        field->setFont(plain);
+    for (QPlainTextEdit *box : {ui.txtCommand, ui.txtState}) {
+        box->setFont(hex);
+        box->document()->setDocumentMargin(1);
+    }
+
+    // Never shown in this tool.
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui.txtValue_5, ui.txtValue_6, ui.txtValue_7, ui.cmdSet_3, ui.cmdSet_4,
+             ui.cmdSet_5, ui.lblDanWei_12, ui.lblDanWei_9, ui.lblDanWei_11, ui.Label2_2,
+             ui.Label2_6, ui.Label2_0, ui.txtSetID_1, ui.cmdChangeID})
+        w->hide();
+
+    for (QComboBox *combo : {ui.Combo1, ui.Combo2, ui.Combo3, ui.Combo4, ui.Combo5}) {
+        // A style-sheeted list takes no palette from the window, nor do its
+        // field, its drop-down and its scroll bar (view() makes the drop-down).
+        combo->view();
+        combo->setPalette(pal);
+        for (QWidget *part : combo->findChildren<QWidget *>())
+            part->setPalette(pal);
+    }
+}

@@ -1,0 +1,73 @@
+// The single read behind 单次, also run by every polling tick.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include "field_number.h"
+#include "frmmain.h"
+#include "ui_frmmain.h"
+
+void frmMain::comDoOnce_Click() { singleRead(false); }
+
+void frmMain::singleRead(bool fromTick)
+{
+    CmdText.clear();
+
+    // A tick that fails a check stops polling, or its box would come back
+    // at every tick and lock the window.
+    auto refuse = [&](const QString &message) {
+        showMessage(message);
+        if (fromTick)
+            PollEnabled = false;
+    };
+    // The numeric tests in their order: the register count before the start.
+    enum { Station, Function, Length, Start };
+    const std::pair<QLineEdit *, const char *> fields[] = {
+        {ui->txtStationID, "你输入的设备地址格式有误!"},
+        {ui->txtFunID, "你输入的功能码格式有误!"},
+        {ui->txtDataLength, "你输入的数据长度格式有误!"},
+        {ui->txtStartID, "你输入的起始地址格式有误!"},
+    };
+    double entry[std::size(fields)];
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const auto number = fieldNumber(fields[i].first->text());
+        if (!number)
+            return refuse(tr(fields[i].second));
+        entry[i] = *number;
+    }
+    const auto count = input::wholeInRange(input::roundDown(entry[Length]), ht7250::MinRegisters,
+                                           ht7250::MaxRegisters);
+    if (!count)
+        return refuse(tr("你输入的数据长度格式有误,正确的值应该为1-8!"));
+    // A value that does not fit its byte is refused with its field's message,
+    // never sent as 0: station 0 is the broadcast address.
+    const std::pair<int, double> bytes[] = {
+        {Station, input::roundDown(entry[Station])},
+        {Function, input::roundHalfEven(entry[Function])},
+        {Start, input::roundDown(entry[Start])},
+    };
+    std::uint8_t byte[std::size(fields)] = {};
+    for (const auto &[field, whole] : bytes) {
+        const auto fits = input::wholeInRange(whole, 0, 255);
+        if (!fits)
+            return refuse(tr(fields[field].second));
+        byte[field] = std::uint8_t(*fits);
+    }
+
+    ui->txtState->document()->clear(); // the widget's clear() also rebuilds its cursor
+    const qint64 requests = ui->lblCounter->text().toLongLong() + 1;
+    ui->lblCounter->setText(QString::number(requests));
+    if (ui->lblErrCounter->text().toLongLong() > requests)
+        return;
+
+    if (!MSComm1.portOpen()) {
+        showMessage(tr("打开串口出错，请确定串口是否已被占用"));
+        setLamp(Lamp::Red);
+        PollEnabled = false;
+        return;
+    }
+    setLamp(Lamp::Yellow);
+    ReplyLength = std::int16_t(modbus::readReplyLength(*count));
+    sendRequest(modbus::readRequest(byte[Station], byte[Function], byte[Start], std::uint8_t(*count)),
+                {Kind::SingleRead, ht7250::reply::Data, ReplyLength});
+}
