@@ -20,8 +20,8 @@ std::int32_t triangle(unsigned n, std::int32_t amplitude)
 } // namespace
 
 Drift::Drift(const Sensor &start)
-    : temperature_(static_cast<std::int16_t>(start.reg(Temperature))),
-      humidity_(start.reg(Humidity))
+    : temperature_(static_cast<std::int16_t>(start.measured(Temperature))),
+      humidity_(start.measured(Humidity))
 {
 }
 
@@ -30,8 +30,8 @@ void Drift::apply(Sensor &sensor, unsigned second) const
     // 0.03 ℃ a second within ±1.50 ℃; 0.07 %Rh a second within ±2.10 %Rh.
     const std::int32_t t = std::clamp(temperature_ + 3 * triangle(second, 50), -4000, 12500);
     const std::int32_t h = std::clamp(humidity_ + 7 * triangle(second, 30), 0, 10000);
-    sensor.setReg(Temperature, static_cast<std::uint16_t>(t));
-    sensor.setReg(Humidity, static_cast<std::uint16_t>(h));
+    sensor.setMeasured(Temperature, static_cast<std::uint16_t>(t));
+    sensor.setMeasured(Humidity, static_cast<std::uint16_t>(h));
 }
 
 } // namespace sim

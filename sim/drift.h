@@ -3,14 +3,14 @@
 
 namespace sim {
 
-// A slow, repeatable wander of temperature and humidity around their
-// starting values, one step a second, so that polling shows changes.
+// A slow, repeatable wander of the measured temperature and humidity around
+// their starting values, one step a second, so that polling shows changes.
 class Drift
 {
 public:
     explicit Drift(const Sensor &start);
 
-    // Sets the registers for the given second since the start.
+    // Sets the measured values for the given second since the start.
     void apply(Sensor &sensor, unsigned second) const;
 
 private:

@@ -117,6 +117,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
                     throw BadOption("--reg wants N=V, not '" + v + "'");
                 const auto n = parseInteger("--reg N", v.substr(0, eq), 0, RegisterCount - 1);
                 o.registers[static_cast<std::size_t>(n)] = parseRegisterValue("--reg V", v.substr(eq + 1));
+            } else if (name == "--any-rate") {
+                o.anyRate = flag();
             } else if (name == "--drift") {
                 o.drift = flag();
             } else if (name == "--delay-ms") {
@@ -158,13 +160,20 @@ std::string usage(const std::string &program)
         "  --link PATH          where to put the symlink (a stale symlink is replaced)\n"
         "  --address N          own bus address, 1 to 250 (default 1); 250 is also\n"
         "                       always answered\n"
-        "  --temp T             starting temperature in ℃ (default 25.34)\n"
-        "  --humidity H         starting humidity in %Rh (default 55.30)\n"
+        "  --temp T             measured temperature in ℃ (default 25.34)\n"
+        "  --humidity H         measured humidity in %Rh (default 55.30)\n"
         "  --temp-offset T      temperature calibration offset (default 0.00)\n"
         "  --hum-offset H       humidity calibration offset (default 0.00)\n"
-        "  --baud N             baud rate register (default 9600)\n"
-        "  --reg N=V            holding register N (0 to 7) to V (-32768 to 65535)\n"
-        "  --drift              let temperature and humidity wander a little each second\n"
+        "                       Registers 0 and 1 read as measured + offset, held\n"
+        "                       within -327.68 to 327.67 ℃ and 0 to 655.35 %Rh.\n"
+        "  --baud N             baud rate register (default 9600). A request is\n"
+        "                       answered only when the pty's speed, as the client set\n"
+        "                       it, is that rate (a fresh pty is at 9600); the echo of\n"
+        "                       a baud rate write still goes at the old rate\n"
+        "  --any-rate           answer at any speed the pty is set to\n"
+        "  --reg N=V            holding register N (0 to 7) to V (-32768 to 65535);\n"
+        "                       for 0 and 1 the measured value\n"
+        "  --drift              let the measured values wander a little each second\n"
         "  --delay-ms N         wait N ms before each reply\n"
         "  --fault NAME[,NAME]  misbehave; may be repeated. Names:\n"
         "                       bad-crc    every reply's CRC wrong\n"
@@ -178,7 +187,8 @@ std::string usage(const std::string &program)
         "                       after vanishing, and so on\n"
         "  --noise-burst BYTES  one burst of that many random bytes after the first reply\n"
         "  --seed N             seed for the random bytes (default 1)\n"
-        "  --log                one line per request and reply on stderr\n"
+        "  --log                one line per request and reply on stderr, and per\n"
+        "                       request ignored for its line rate\n"
         "  --help               this text\n";
 }
 

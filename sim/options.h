@@ -12,8 +12,10 @@ struct Options
 {
     std::string link;
     std::uint8_t address = 1;
-    // 25.34 ℃, 55.30 %Rh, no offsets, 9600 baud, then the three others.
+    // Measured 25.34 ℃ and 55.30 %Rh, no offsets, 9600 baud, then the three others.
     RegisterFile registers{2534, 5530, 0, 0, 9600, 1, 4095, 750};
+    // Answer whatever rate the client has set on the line.
+    bool anyRate = false;
     bool drift = false;
     int delayMs = 0;
     Faults faults;

@@ -19,6 +19,26 @@ namespace {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+unsigned baudOf(speed_t speed)
+{
+    struct Known
+    {
+        speed_t speed;
+        unsigned baud;
+    };
+    static constexpr Known known[] = {
+        {B50, 50},       {B75, 75},       {B110, 110},       {B134, 134},       {B150, 150},
+        {B200, 200},     {B300, 300},     {B600, 600},       {B1200, 1200},     {B1800, 1800},
+        {B2400, 2400},   {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+        {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    };
+    for (const Known &k : known) {
+        if (k.speed == speed)
+            return k.baud;
+    }
+    return 0;
+}
+
 } // namespace
 
 PtyLink::~PtyLink()
@@ -92,6 +112,15 @@ std::size_t PtyLink::unreadByClient() const
     if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &n) != 0 || n < 0)
         return 0;
     return static_cast<std::size_t>(n);
+}
+
+unsigned PtyLink::lineRate() const
+{
+    termios tio{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0)
+        return 0;
+    // What the client sends goes at its output speed.
+    return baudOf(::cfgetospeed(&tio));
 }
 
 } // namespace sim

@@ -28,6 +28,9 @@ public:
 
     // Bytes written to the client that it has not read yet.
     std::size_t unreadByClient() const;
+    // The line's speed in baud as the client last set it (the settings
+    // belong to the tty, whichever descriptor set them); 0 when unknown.
+    unsigned lineRate() const;
 
 private:
     int master_ = -1;

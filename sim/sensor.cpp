@@ -1,5 +1,7 @@
 #include "sensor.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -20,11 +22,31 @@ bool baudSupported(std::uint16_t value)
     return value == 2400 || value == 4800 || value == 9600 || value == 19200;
 }
 
+std::uint16_t clamped(std::int32_t v, std::int32_t min, std::int32_t max)
+{
+    return static_cast<std::uint16_t>(std::clamp(v, min, max));
+}
+
 } // namespace
 
 Sensor::Sensor(std::uint8_t address, const RegisterFile &registers)
     : address_(address), regs_(registers)
 {
+}
+
+std::uint16_t Sensor::reg(std::size_t index) const
+{
+    // The offsets correct the measurement the sensor reports; a sum beyond
+    // the register stops at its end instead of wrapping round.
+    const auto offset = [&](Register r) { return static_cast<std::int16_t>(regs_[r]); };
+    switch (index) {
+    case Temperature:
+        return clamped(static_cast<std::int16_t>(regs_[Temperature]) + offset(TempOffset), -32768, 32767);
+    case Humidity:
+        return clamped(regs_[Humidity] + offset(HumOffset), 0, 65535);
+    default:
+        return regs_[index];
+    }
 }
 
 bool Sensor::listensTo(std::uint8_t station) const
@@ -58,8 +80,9 @@ Bytes Sensor::handle(const Bytes &request)
             return refuse(IllegalDataAddress);
         Bytes reply{own, function, static_cast<std::uint8_t>(2 * value)};
         for (std::size_t i = start; i < start + value; ++i) {
-            reply.push_back(static_cast<std::uint8_t>(regs_[i] >> 8));
-            reply.push_back(static_cast<std::uint8_t>(regs_[i] & 0xFF));
+            const std::uint16_t v = reg(i);
+            reply.push_back(static_cast<std::uint8_t>(v >> 8));
+            reply.push_back(static_cast<std::uint8_t>(v & 0xFF));
         }
         appendCrc(reply);
         return reply;

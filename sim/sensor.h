@@ -6,16 +6,19 @@
 
 namespace sim {
 
-// Holding registers 0 to 7 as the sensor numbers them.
+// Holding registers 0 to 7 as the sensor numbers them. A read of 0 or 1
+// gives the measured value plus its calibration offset (2 or 3), held within
+// the register's range.
 enum Register : std::size_t {
     Temperature,     // ×100, signed
-    Humidity,        // ×100
+    Humidity,        // ×100, unsigned
     TempOffset,      // ×100, signed
     HumOffset,       // ×100, signed
     BaudRate,
     RegisterCount = 8
 };
 
+// Registers 0 and 1 hold the measured values, before the offsets.
 using RegisterFile = std::array<std::uint16_t, RegisterCount>;
 
 constexpr std::uint8_t BroadcastAddress = 0;
@@ -37,8 +40,11 @@ public:
     Sensor(std::uint8_t address, const RegisterFile &registers);
 
     std::uint8_t address() const { return address_; }
-    std::uint16_t reg(std::size_t index) const { return regs_[index]; }
-    void setReg(std::size_t index, std::uint16_t value) { regs_[index] = value; }
+    // What a read of the register gives.
+    std::uint16_t reg(std::size_t index) const;
+    // Temperature or Humidity as measured, before the offset.
+    std::uint16_t measured(Register which) const { return regs_[which]; }
+    void setMeasured(Register which, std::uint16_t value) { regs_[which] = value; }
 
     // Whether a request to this station concerns us at all (broadcast included).
     bool listensTo(std::uint8_t station) const;

@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace sim {
@@ -62,7 +64,7 @@ private:
     void readRequests(Clock::time_point now);
     void queueReply(Bytes reply, Clock::time_point now);
     Bytes randomBytes(std::size_t n);
-    void log(const char *what, const Bytes &bytes) const;
+    void log(std::string_view what, const Bytes &bytes) const;
     int timeoutMs(Clock::time_point now) const;
 
     const Options &o_;
@@ -110,7 +112,7 @@ Bytes Server::randomBytes(std::size_t n)
     return bytes;
 }
 
-void Server::log(const char *what, const Bytes &bytes) const
+void Server::log(std::string_view what, const Bytes &bytes) const
 {
     if (o_.log)
         std::cerr << what << ' ' << hex(bytes) << std::endl;
@@ -150,6 +152,12 @@ void Server::readRequests(Clock::time_point now)
     while (const std::size_t len = completeRequestLength(input_)) {
         const Bytes request(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(len));
         input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(len));
+        // Sent at another rate, these bytes would be garbage on a real line:
+        // no answer and nothing applied.
+        if (const unsigned rate = link_.lineRate(); !o_.anyRate && rate != sensor_.reg(BaudRate)) {
+            log("ignored at " + std::to_string(rate) + " baud:", request);
+            continue;
+        }
         log("rx", request);
         Bytes reply = respond(sensor_, o_.faults, request);
         if (!reply.empty()) {

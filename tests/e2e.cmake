@@ -2,7 +2,7 @@
 ht_add_test(tst_e2e_read SOURCES tst_e2e_read.cpp LIBS ht_real_window LABELS e2e)
 add_dependencies(tst_e2e_read ht7250-sim)
 
-foreach(t tst_e2e_polling tst_e2e_service tst_e2e_faults tst_e2e_shown)
+foreach(t tst_e2e_polling tst_e2e_service tst_e2e_faults tst_e2e_shown tst_e2e_line_rate)
     ht_add_test(${t} SOURCES ${t}.cpp LIBS ht_real_window LABELS e2e)
     add_dependencies(${t} ht7250-sim)
 endforeach()

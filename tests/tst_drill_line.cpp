@@ -6,8 +6,8 @@
 
 namespace {
 const QStringList SensorArgs{"--temp", "-7.25", "--humidity", "83.5", "--temp-offset", "0.75",
-                             "--hum-offset", "-2", "--baud", "4800"};
-const QStringList SoundValues{"-7.25", "83.50", "0.75", "-2.00", "4800"};
+                             "--hum-offset", "-2", "--baud", "4800", "--any-rate"};
+const QStringList SoundValues{"-6.50", "81.50", "0.75", "-2.00", "4800"};
 constexpr int Burst = 1 << 20;
 } // namespace
 

@@ -4,8 +4,8 @@
 namespace {
 const QString PortMsg = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 const QStringList SensorArgs{"--temp", "21.5", "--humidity", "48.25", "--temp-offset", "-0.5",
-                             "--hum-offset", "1.25", "--baud", "19200"};
-const QStringList SoundValues{"21.50", "48.25", "-0.50", "1.25", "19200"};
+                             "--hum-offset", "1.25", "--baud", "19200", "--any-rate"};
+const QStringList SoundValues{"21.00", "49.50", "-0.50", "1.25", "19200"};
 constexpr int Cycles = 20;
 constexpr int RepliesPerCycle = 10;
 } // namespace

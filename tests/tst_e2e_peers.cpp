@@ -73,10 +73,10 @@ private:
     QProcess process_;
 };
 
-// One request to the simulator at 9600 8N1 with 0-based register numbers.
-QStringList mbpollArgs(const QString &device, int address, int reg)
+// One request to the simulator, 8N1, with 0-based register numbers.
+QStringList mbpollArgs(const QString &device, int address, int reg, int baud = 9600)
 {
-    return {"-m", "rtu", "-b", "9600", "-d", "8", "-s", "1", "-P", "none", "-a",
+    return {"-m", "rtu", "-b", QString::number(baud), "-d", "8", "-s", "1", "-P", "none", "-a",
             QString::number(address), "-t", "4", "-0", "-r", QString::number(reg), "-1", "-o",
             "1", device};
 }
@@ -144,15 +144,15 @@ private slots:
         RealWindow rw(sim.linkPath());
         rw.ui().txtStationID->setText(QStringLiteral("7"));
         rw.click(rw.ui().comDoOnce);
-        QTRY_COMPARE(rw.values().mid(0, 5), (QStringList{"25.34", "55.30", "-1.00", "2.50", "9600"}));
+        QTRY_COMPARE(rw.values().mid(0, 5), (QStringList{"24.34", "57.80", "-1.00", "2.50", "9600"}));
 
         rw.w->txtValue[4]->setText(QStringLiteral("4800"));
         rw.click(rw.w->cmdSet[2]);
         QTRY_VERIFY2(rw.ui().txtState->toPlainText().startsWith(" 07 06 0A 04 12 C0"),
                      qPrintable(rw.ui().txtState->toPlainText()));
-        rw.click(rw.ui().Command1); // the line is mbpoll's now
+        rw.click(rw.ui().Command1); // the line is mbpoll's now, at the new rate
 
-        r = run(mbpoll, mbpollArgs(sim.linkPath(), 7, 2) << "-c" << "3");
+        r = run(mbpoll, mbpollArgs(sim.linkPath(), 7, 2, 4800) << "-c" << "3");
         QVERIFY2(r.exitCode == 0, qPrintable(r.out));
         QVERIFY2(r.out.contains(QRegularExpression("\\[2\\]:\\s+65436 \\(-100\\)")), qPrintable(r.out));
         QVERIFY2(r.out.contains(QRegularExpression("\\[3\\]:\\s+250\\s")), qPrintable(r.out));

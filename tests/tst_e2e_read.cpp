@@ -9,7 +9,7 @@ private slots:
     {
         SimProcess sim;
         QVERIFY2(sim.start({"--temp", "-12.5", "--humidity", "61.2", "--temp-offset", "-1.25",
-                            "--hum-offset", "0.5", "--baud", "19200"}),
+                            "--hum-offset", "0.5", "--baud", "19200", "--any-rate"}),
                  qPrintable(sim.errorString()));
         RealWindow rw(sim.linkPath());
         QVERIFY(rw.comm->portOpen());
@@ -19,7 +19,7 @@ private slots:
         rw.click(rw.ui().comDoOnce);
         QCOMPARE(rw.ui().txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 05 85 C9 "));
         QTRY_COMPARE(rw.w->lamp(), frmMain::Lamp::Green);
-        QCOMPARE(rw.values().mid(0, 5), (QStringList{"-12.50", "61.20", "-1.25", "0.50", "19200"}));
+        QCOMPARE(rw.values().mid(0, 5), (QStringList{"-13.75", "61.70", "-1.25", "0.50", "19200"}));
         QCOMPARE(rw.ui().lblCounter->text(), QStringLiteral("1"));
         QCOMPARE(rw.ui().lblErrCounter->text(), QStringLiteral("1"));
         QCOMPARE(rw.ui().txtState->toPlainText().split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), 15);

@@ -20,12 +20,13 @@ private slots:
         QTest::addColumn<QString>("request"); // CRCs from pymodbus's computeCRC
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("reading"); // the value the offset moves, as then read
 
-        QTest::newRow("temperature offset 1.5") << 0 << "1.5" << "FA 06 0A 00 00 96 1F F7" << 2 << "1.50";
-        QTest::newRow("temperature offset -2.25") << 0 << "-2.25" << "FA 06 0A 00 FF 1F 9F A1" << 2 << "-2.25";
-        QTest::newRow("humidity offset 1.5") << 1 << "1.5" << "FA 06 0A 02 00 96 BE 37" << 3 << "1.50";
-        QTest::newRow("humidity offset -2.25") << 1 << "-2.25" << "FA 06 0A 02 FF 1F 3E 61" << 3 << "-2.25";
-        QTest::newRow("baud rate 19200") << 2 << "19200" << "FA 06 0A 04 4B 00 E8 A8" << 4 << "19200";
+        QTest::newRow("temperature offset 1.5") << 0 << "1.5" << "FA 06 0A 00 00 96 1F F7" << 2 << "1.50" << "26.84";
+        QTest::newRow("temperature offset -2.25") << 0 << "-2.25" << "FA 06 0A 00 FF 1F 9F A1" << 2 << "-2.25" << "23.09";
+        QTest::newRow("humidity offset 1.5") << 1 << "1.5" << "FA 06 0A 02 00 96 BE 37" << 3 << "1.50" << "56.80";
+        QTest::newRow("humidity offset -2.25") << 1 << "-2.25" << "FA 06 0A 02 FF 1F 3E 61" << 3 << "-2.25" << "53.05";
+        QTest::newRow("baud rate 19200") << 2 << "19200" << "FA 06 0A 04 4B 00 E8 A8" << 4 << "19200" << "";
     }
 
     void writeChangesTheSensor()
@@ -35,6 +36,7 @@ private slots:
         QFETCH(QString, request);
         QFETCH(int, field);
         QFETCH(QString, shown);
+        QFETCH(QString, reading);
 
         SimProcess sim;
         QVERIFY2(sim.start({"--address", "7", "--log"}), qPrintable(sim.errorString()));
@@ -50,13 +52,18 @@ private slots:
                  qPrintable(rw.ui().txtState->toPlainText()));
         QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
 
-        // The next read goes to station 7 and shows the new register.
+        // The next read goes to station 7 and shows the new register; after a
+        // baud rate write only at the new rate, which the technician chooses.
+        if (button == 2)
+            rw.w->chooseItem(rw.ui().Combo2, rw.ui().Combo2->findText(entry));
         for (QLineEdit *e : rw.w->txtValue)
             e->clear();
         rw.click(rw.ui().comDoOnce);
         QCOMPARE(rw.ui().txtCommand->toPlainText(), QStringLiteral("07 03 00 00 00 05 85 AF "));
         QStringList expected = Defaults;
         expected[field] = shown;
+        if (!reading.isEmpty())
+            expected[field - 2] = reading;
         QTRY_COMPARE(rw.values().mid(0, 5), expected);
         QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
         QVERIFY(rw.boxes.shown.isEmpty());

@@ -36,7 +36,9 @@ private slots:
         QTest::mouseRelease(rw.w->cmdSet[0], Qt::LeftButton);
         QTRY_VERIFY(sim.standardError().contains(QStringLiteral("rx FA 06 0A 00 00 FA 1F DA")));
 
+        // The sensor reports the offset in its temperature too.
         QTRY_COMPARE(offset->text(), QStringLiteral("2.50"));
+        QTRY_COMPARE(rw.values().at(0), QStringLiteral("27.84"));
         rw.click(ui.cmdStopOnce);
         QVERIFY(rw.boxes.shown.isEmpty());
     }

@@ -85,6 +85,8 @@ private slots:
     void requestInPieces();
     void twoRequestsAtOnce();
     void rawForClientsThatSetNothing();
+    void answersOnlyAtItsRate_data();
+    void answersOnlyAtItsRate();
     void clientsComeAndGo();
     void idleWithoutSpinning_data();
     void idleWithoutSpinning();
@@ -118,8 +120,9 @@ void TstSim::conversations()
     QFETCH(QStringList, requests);
     QFETCH(QStringList, replies);
 
+    // The line rate has its own cases; these rows are about the answers.
     SimProcess sim;
-    QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+    QVERIFY2(sim.start(args << "--any-rate"), qPrintable(sim.errorString()));
     PtyClient line(sim.linkPath());
     QVERIFY2(line.isOpen(), qPrintable(line.errorString()));
 
@@ -160,18 +163,68 @@ void TstSim::twoRequestsAtOnce()
              hex(ReplyFive + frame("01 03 02 25 80 A3 74")));
 }
 
-// The simulator sets the line raw itself: a client that leaves the settings
-// alone gets no echo and no CR/LF translation either way.
+// The simulator sets the line raw and to 9600 baud itself: a client that
+// leaves the settings alone is answered, with no echo and no CR/LF
+// translation either way.
 void TstSim::rawForClientsThatSetNothing()
 {
     SimProcess sim;
     QVERIFY2(sim.start({"--reg", "0=3338"}), qPrintable(sim.errorString()));   // 0D 0A
     PtyClient line(sim.linkPath(), PtyClient::KeepAsFound);
     QVERIFY(line.isOpen());
-    QVERIFY(line.send(frame("01 06 0A 04 4B 00 FD 23")));
-    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), QString("01 06 0A 04 4B 00 FD 23"));
+    QVERIFY(line.send(frame("01 06 0A 04 25 80 D0 E3")));
+    QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), QString("01 06 0A 04 25 80 D0 E3"));
     QVERIFY(line.send(frame("01 03 00 00 00 01 84 0A")));
     QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), QString("01 03 02 0D 0A 3C D3"));
+}
+
+void TstSim::answersOnlyAtItsRate_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<int>>("rates");      // the client's line speed for each request
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("replies");   // empty: none may come
+
+    // CRCs from pymodbus's computeCRC.
+    const QString readBaud = "01 03 00 04 00 01 C5 CB";
+    const QString at9600 = "01 03 02 25 80 A3 74", at4800 = "01 03 02 12 C0 B4 B4",
+                  at19200 = "01 03 02 4B 00 8E B4";
+    const QString write19200 = "01 06 0A 04 4B 00 FD 23", write4800 = "01 06 0A 04 12 C0 C7 23";
+
+    QTest::newRow("another rate: no answer, nothing applied")
+        << QStringList{} << QList<int>{19200, 9600, 19200}
+        << QStringList{write19200, readBaud, readBaud} << QStringList{"", at9600, ""};
+    QTest::newRow("starting rate from --baud")
+        << QStringList{"--baud", "4800"} << QList<int>{9600, 4800}
+        << QStringList{readBaud, readBaud} << QStringList{"", at4800};
+    QTest::newRow("baud rate write: echo at the old rate, then the new one only")
+        << QStringList{} << QList<int>{9600, 9600, 19200, 19200}
+        << QStringList{write19200, readBaud, readBaud, write4800}
+        << QStringList{write19200, "", at19200, write4800};
+    QTest::newRow("--any-rate") << QStringList{"--any-rate"} << QList<int>{19200, 2400, 38400}
+                                << QStringList{readBaud, write4800, readBaud}
+                                << QStringList{at9600, write4800, at4800};
+}
+
+// The line's speed is what the client set on the pty; a request at a rate
+// other than the sensor's would be garbage on a real line.
+void TstSim::answersOnlyAtItsRate()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QList<int>, rates);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, replies);
+
+    SimProcess sim;
+    QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY2(line.isOpen(), qPrintable(line.errorString()));
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        QVERIFY2(line.setSpeed(rates[i]), qPrintable(line.errorString()));
+        QVERIFY(line.send(QByteArray::fromHex(requests[i].toLatin1())));
+        const bool expectNone = replies[i].isEmpty();
+        QCOMPARE(hex(line.readUntilQuiet(expectNone ? NoReplyMs : ReplyWaitMs, QuietMs)), replies[i]);
+    }
 }
 
 // Between clients nobody holds the line but the simulator itself.
@@ -364,11 +417,15 @@ void TstSim::logShowsTheLine()
     PtyClient line(sim.linkPath());
     QVERIFY(line.send(frame("02 03 00 00 00 05 85 FA") + ReadFive));
     QCOMPARE(hex(line.readUntilQuiet(ReplyWaitMs, QuietMs)), hex(ReplyFive));
+    QVERIFY(line.setSpeed(4800));
+    QVERIFY(line.send(ReadFive));
+    QCOMPARE(line.readUntilQuiet(NoReplyMs, QuietMs), QByteArray());
     QVERIFY(sim.stop());
     QCOMPARE(sim.standardError().split('\n', Qt::SkipEmptyParts),
              QStringList({"rx 02 03 00 00 00 05 85 FA",
                           "rx " + hex(ReadFive),
-                          "tx " + hex(ReplyFive)}));
+                          "tx " + hex(ReplyFive),
+                          "ignored at 4800 baud: " + hex(ReadFive)}));
 }
 
 void TstSim::stopsOnSignal_data()
@@ -453,8 +510,9 @@ void TstSim::help()
     const Finished f = runSim({"--help"});
     QCOMPARE(f.exitCode, 0);
     for (const char *option : {"--link", "--address", "--temp", "--humidity", "--temp-offset",
-                               "--hum-offset", "--baud", "--reg", "--drift", "--delay-ms", "--fault",
-                               "--vanish-after", "--come-back-ms", "--noise-burst", "--seed", "--log"})
+                               "--hum-offset", "--baud", "--any-rate", "--reg", "--drift", "--delay-ms",
+                               "--fault", "--vanish-after", "--come-back-ms", "--noise-burst", "--seed",
+                               "--log"})
         QVERIFY2(f.out.contains(QLatin1String(option)), option);
     for (const char *fault : {"bad-crc", "exception", "silent", "short", "noise", "split"})
         QVERIFY2(f.out.contains(QLatin1String(fault)), fault);

@@ -30,6 +30,15 @@ QString hex(const Bytes &b)
         QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())).toHex(' ').toUpper());
 }
 
+// The simulator's options as its command line would give them.
+ParsedOptions parseWithLink(const QStringList &args)
+{
+    std::vector<std::string> argv{"--link", "unused"};
+    for (const QString &a : args)
+        argv.push_back(a.toStdString());
+    return parseOptions(argv);
+}
+
 } // namespace
 
 class TstSimSensor : public QObject
@@ -39,6 +48,8 @@ class TstSimSensor : public QObject
 private slots:
     void conversations_data() { addSensorConversations(); }
     void conversations();
+    void readingsCarryTheOffsets_data();
+    void readingsCarryTheOffsets();
     void requestLength_data();
     void requestLength();
     void driftStaysPlausible();
@@ -53,10 +64,7 @@ void TstSimSensor::conversations()
     QFETCH(QStringList, requests);
     QFETCH(QStringList, replies);
 
-    std::vector<std::string> argv{"--link", "unused"};
-    for (const QString &a : args)
-        argv.push_back(a.toStdString());
-    const ParsedOptions parsed = parseOptions(argv);
+    const ParsedOptions parsed = parseWithLink(args);
     QCOMPARE(parsed.outcome, ParsedOptions::Run);
     Sensor sensor(parsed.options.address, parsed.options.registers);
 
@@ -68,6 +76,44 @@ void TstSimSensor::conversations()
             reply = respond(sensor, parsed.options.faults, request);
         QCOMPARE(hex(reply), replies[i]);
     }
+}
+
+void TstSimSensor::readingsCarryTheOffsets_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("temperature"); // register 0 as read, signed
+    QTest::addColumn<int>("humidity");    // register 1 as read
+
+    QTest::newRow("no offsets") << QStringList{} << 2534 << 5530;
+    QTest::newRow("both offsets")
+        << QStringList{"--temp-offset", "1.5", "--hum-offset", "-2.25"} << 2684 << 5305;
+    QTest::newRow("below zero") << QStringList{"--temp", "-0.5", "--temp-offset", "-1"} << -150 << 5530;
+    QTest::newRow("--reg 0 and 1 set the measured values")
+        << QStringList{"--reg", "0=-100", "--reg", "1=200", "--temp-offset", "0.5", "--hum-offset", "0.5"}
+        << -50 << 250;
+    QTest::newRow("temperature held at the top")
+        << QStringList{"--temp", "327.6", "--temp-offset", "0.08"} << 32767 << 5530;
+    QTest::newRow("temperature held at the bottom")
+        << QStringList{"--temp", "-327.6", "--temp-offset", "-0.09"} << -32768 << 5530;
+    QTest::newRow("humidity held at 0") << QStringList{"--humidity", "5", "--hum-offset", "-10"} << 2534 << 0;
+    QTest::newRow("humidity held at the top")
+        << QStringList{"--humidity", "655.35", "--hum-offset", "0.01"} << 2534 << 65535;
+    // Offsets far beyond what a write allows, set as raw registers.
+    QTest::newRow("raw offsets at their ends")
+        << QStringList{"--reg", "0=-32768", "--reg", "2=-32768", "--reg", "1=65535", "--reg", "3=32767"}
+        << -32768 << 65535;
+}
+
+void TstSimSensor::readingsCarryTheOffsets()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, temperature);
+    QFETCH(int, humidity);
+    const ParsedOptions parsed = parseWithLink(args);
+    QCOMPARE(parsed.outcome, ParsedOptions::Run);
+    const Sensor sensor(1, parsed.options.registers);
+    QCOMPARE(int(static_cast<std::int16_t>(sensor.reg(Temperature))), temperature);
+    QCOMPARE(int(sensor.reg(Humidity)), humidity);
 }
 
 void TstSimSensor::requestLength_data()
@@ -96,27 +142,33 @@ void TstSimSensor::driftStaysPlausible()
     struct Start
     {
         std::uint16_t temperature, humidity;
+        std::int16_t tempOffset, humOffset;
     };
-    // 25.34 ℃ 55.30 %Rh; -39.90 ℃ near the sensor's floor; 99.50 %Rh near saturation.
-    for (const Start start : {Start{2534, 5530}, Start{std::uint16_t(-3990), 4000}, Start{2000, 9950}}) {
-        RegisterFile regs{start.temperature, start.humidity, 0, 0, 9600, 1, 4095, 750};
+    // 25.34 ℃ 55.30 %Rh; -39.90 ℃ near the sensor's floor; 99.50 %Rh near
+    // saturation, read with offsets: they move the readings, not the centre
+    // the measured values wander round.
+    for (const Start start : {Start{2534, 5530, 0, 0}, Start{std::uint16_t(-3990), 4000, 0, 0},
+                              Start{2000, 9950, 100, -50}}) {
+        RegisterFile regs{start.temperature, start.humidity, std::uint16_t(start.tempOffset),
+                          std::uint16_t(start.humOffset), 9600, 1, 4095, 750};
         Sensor sensor(1, regs);
         const Drift drift(sensor);
-        const auto t0 = static_cast<std::int16_t>(start.temperature);
-        int lastT = t0, lastH = start.humidity, changes = 0;
+        const int t0 = static_cast<std::int16_t>(start.temperature) + start.tempOffset;
+        const int h0 = start.humidity + start.humOffset;
+        int lastT = t0, lastH = h0, changes = 0;
         for (unsigned s = 1; s <= 3 * 3600; ++s) {
             drift.apply(sensor, s);
             const int t = static_cast<std::int16_t>(sensor.reg(Temperature));
             const int h = sensor.reg(Humidity);
             QVERIFY2(qAbs(t - lastT) <= 3 && qAbs(h - lastH) <= 7, qPrintable(QString::number(s)));
-            QVERIFY(qAbs(t - t0) <= 150 && t >= -4000);
-            QVERIFY(qAbs(h - start.humidity) <= 210 && h <= 10000);
+            QVERIFY(qAbs(t - t0) <= 150 && t >= -4000 + start.tempOffset);
+            QVERIFY(qAbs(h - h0) <= 210 && h <= 10000 + start.humOffset);
             changes += (t != lastT);
             lastT = t;
             lastH = h;
         }
         QVERIFY(changes > 3 * 3600 / 2);
-        QCOMPARE(lastT, int(t0));
+        QCOMPARE(lastT, t0);
         QCOMPARE(sensor.reg(BaudRate), std::uint16_t(9600));
     }
 }

@@ -7,8 +7,8 @@
 
 namespace {
 const QStringList SensorArgs{"--temp", "21.5", "--humidity", "48.25", "--temp-offset", "-0.5",
-                             "--hum-offset", "1.25", "--baud", "19200"};
-const QStringList SoundValues{"21.50", "48.25", "-0.50", "1.25", "19200"};
+                             "--hum-offset", "1.25", "--baud", "19200", "--any-rate"};
+const QStringList SoundValues{"21.00", "49.50", "-0.50", "1.25", "19200"};
 constexpr int Exchanges = 100000;
 constexpr int Settled = 1000; // from here on the resident set must stay put
 } // namespace

@@ -29,6 +29,24 @@ PtyClient::PtyClient(const QString &device, LineSettings settings)
     ::tcflush(fd_, TCIOFLUSH);
 }
 
+bool PtyClient::setSpeed(int baud)
+{
+    const speed_t speed = baud == 2400    ? B2400
+                          : baud == 4800  ? B4800
+                          : baud == 9600  ? B9600
+                          : baud == 19200 ? B19200
+                          : baud == 38400 ? B38400
+                                          : B0;
+    termios tio{};
+    if (speed == B0 || fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) {
+        error_ = QStringLiteral("cannot set %1 baud").arg(baud);
+        return false;
+    }
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
+}
+
 PtyClient::~PtyClient()
 {
     if (fd_ >= 0)

@@ -16,6 +16,9 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     QString errorString() const { return error_; }
 
+    // Sets the line's speed (2400 to 38400 baud), as a serial program would.
+    bool setSpeed(int baud);
+
     bool send(const QByteArray &bytes);
     // Waits up to firstMs for a first byte, then reads until quietMs pass
     // without one (or maxBytes have come).

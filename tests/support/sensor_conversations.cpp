@@ -24,7 +24,8 @@ void row(const char *name, const QStringList &args, std::initializer_list<Step> 
 
 // Every CRC below came from pymodbus (pymodbus.utilities.computeCRC), not
 // from our own function. Defaults: 25.34 ℃ (09 E6), 55.30 %Rh (15 9A),
-// offsets 0, 9600 baud (25 80), then 1, 4095, 750.
+// offsets 0, 9600 baud (25 80), then 1, 4095, 750. Registers 0 and 1 read
+// as the measured value plus the offset.
 void addSensorConversations()
 {
     QTest::addColumn<QStringList>("args");
@@ -37,7 +38,7 @@ void addSensorConversations()
         {"--temp", "-1.50", "--humidity", "99.99", "--temp-offset", "-1.00", "--hum-offset", "0.50",
          "--baud", "19200", "--reg", "7=65535"},
         {{"01 03 00 00 00 08 44 0C",
-          "01 03 10 FF 6A 27 0F FF 9C 00 32 4B 00 00 01 0F FF FF FF AE 1F"}});
+          "01 03 10 FF 06 27 41 FF 9C 00 32 4B 00 00 01 0F FF FF FF 2A 7C"}});
     row("read one register in the middle", {},
         {{"01 03 00 04 00 01 C5 CB", "01 03 02 25 80 A3 74"}});
     row("station 250 answers with the own address", {"--address", "17"},
@@ -47,14 +48,16 @@ void addSensorConversations()
 
     row("write temperature offset -1.00, read back", {},
         {{"01 06 0A 00 FF 9C CB 8B", "01 06 0A 00 FF 9C CB 8B"},
-         {"01 03 00 02 00 01 25 CA", "01 03 02 FF 9C F9 DD"}});
+         {"01 03 00 02 00 01 25 CA", "01 03 02 FF 9C F9 DD"},
+         {"01 03 00 00 00 01 84 0A", "01 03 02 09 82 3E 75"}});
     row("write through 250 echoes the own address", {"--address", "3"},
         {{"FA 06 0A 00 00 96 1F F7", "03 06 0A 00 00 96 0B 9E"},
          {"03 03 00 02 00 01 24 28", "03 03 02 00 96 41 EA"}});
     row("humidity offset at both limits", {},
         {{"01 06 0A 02 03 E8 2B 6C", "01 06 0A 02 03 E8 2B 6C"},
          {"01 06 0A 02 FC 18 6A D8", "01 06 0A 02 FC 18 6A D8"},
-         {"01 03 00 03 00 01 74 0A", "01 03 02 FC 18 F9 4E"}});
+         {"01 03 00 03 00 01 74 0A", "01 03 02 FC 18 F9 4E"},
+         {"01 03 00 01 00 01 D5 CA", "01 03 02 11 B2 34 61"}});
     row("write baud rate 19200, read back", {},
         {{"01 06 0A 04 4B 00 FD 23", "01 06 0A 04 4B 00 FD 23"},
          {"01 03 00 04 00 01 C5 CB", "01 03 02 4B 00 8E B4"}});
