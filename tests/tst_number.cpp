@@ -72,6 +72,9 @@ private slots:
     // A decimal comma in the process locale must not change the result.
     void independentOfLocale()
     {
+#ifdef _WIN32
+        const char *german = "German_Germany.1252"; // the C runtime has it built in
+#else
         QTemporaryDir dir;
         const QByteArray path = dir.path().toLocal8Bit();
         const std::string make = "localedef -i de_DE -f UTF-8 '" + path.toStdString()
@@ -79,7 +82,9 @@ private slots:
         if (std::system(make.c_str()) != 0)
             QSKIP("localedef cannot build a locale with a decimal comma here");
         qputenv("LOCPATH", path);
-        QVERIFY(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+        const char *german = "de_DE.UTF-8";
+#endif
+        QVERIFY(std::setlocale(LC_NUMERIC, german));
         QCOMPARE(std::strtod("2.5", nullptr), 2.0); // the trap this guards against
         const auto v = input::parseNumber("2.5");
         std::setlocale(LC_NUMERIC, "C");

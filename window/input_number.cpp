@@ -1,9 +1,8 @@
 #include "input_number.h"
 
-#include <clocale>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
+#include <limits>
 #include <string>
 
 namespace input {
@@ -22,24 +21,57 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-// The application's locale may use a decimal comma; parsing must not care.
-#ifdef _WIN32
-_locale_t cLocale()
+// Where the first significant digit of a numeric text (no sign) stands:
+// 1 for "5", 0 for ".5", -2 for "0.005", 3 for "1.5E2"; saturates far out.
+long long leadingPosition(std::string_view s)
 {
-    static _locale_t c = _create_locale(LC_NUMERIC, "C");
-    return c;
+    std::size_t i = 0;
+    long long intDigits = 0, zerosAfterPoint = 0;
+    bool significant = false;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        significant = significant || s[i] != '0';
+        if (significant && intDigits < 1000000000)
+            ++intDigits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && isDigit(s[i]); ++i) {
+            if (!significant && s[i] == '0' && zerosAfterPoint < 1000000000)
+                ++zerosAfterPoint;
+            else
+                significant = true;
+        }
+    }
+    long long exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool negative = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        for (; i < s.size() && exponent < 1000000000; ++i)
+            exponent = exponent * 10 + (s[i] - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return (intDigits > 0 ? intDigits : -zerosAfterPoint) + exponent;
 }
-double strtodC(const char *s) { return _strtod_l(s, nullptr, cLocale()); }
-float strtofC(const char *s) { return _strtof_l(s, nullptr, cLocale()); }
-#else
-locale_t cLocale()
+
+// std::from_chars is exact (one rounding straight to T) and ignores the
+// locale, where the C runtime's strtof/strtod would follow a decimal comma
+// and MinGW's lacks a locale-taking strtof. Out of range it leaves the value
+// alone, so the magnitude's side is worked out here: infinity or zero, as
+// strtod gives them.
+template <typename T>
+T parseAs(std::string_view text)
 {
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    return c;
+    std::string_view s = trimmed(text);
+    const bool negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '+' || s.front() == '-'))
+        s.remove_prefix(1); // from_chars takes no '+'
+    T value{};
+    if (std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc::result_out_of_range)
+        value = leadingPosition(s) > 0 ? std::numeric_limits<T>::infinity() : T(0);
+    return negative ? -value : value;
 }
-double strtodC(const char *s) { return strtod_l(s, nullptr, cLocale()); }
-float strtofC(const char *s) { return strtof_l(s, nullptr, cLocale()); }
-#endif
 
 } // namespace
 
@@ -82,16 +114,14 @@ std::optional<double> parseNumber(std::string_view text)
 {
     if (!isNumeric(text))
         return std::nullopt;
-    const std::string s(trimmed(text));
-    return strtodC(s.c_str());
+    return parseAs<double>(text);
 }
 
 std::optional<float> parseSingle(std::string_view text)
 {
     if (!isNumeric(text))
         return std::nullopt;
-    const std::string s(trimmed(text));
-    return strtofC(s.c_str());
+    return parseAs<float>(text);
 }
 
 double roundDown(double v) { return std::floor(v); }
