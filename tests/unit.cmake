@@ -3,6 +3,9 @@ ht_add_test(tst_framing SOURCES tst_framing.cpp LIBS ht_modbus)
 ht_add_test(tst_number SOURCES tst_number.cpp LIBS ht_input)
 ht_add_test(tst_reply SOURCES tst_reply.cpp LIBS ht_modbus ht_input)
 ht_add_test(tst_serial_pure SOURCES tst_serial_pure.cpp LIBS ht_serial_pure)
+if(WIN32) # what follows needs the window or a pty
+    return()
+endif()
 
 # The window on a scripted port.
 add_library(ht_window_fixture INTERFACE)
