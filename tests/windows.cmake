@@ -17,3 +17,18 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${HT_WINE_PREFIX} ${ht_dll_dirs} --)
 endif()
 
+# The Win32 serial control against ht7250-sim, which runs on the host
+# (HT_HOST_SIM: its path in a Linux build of this tree), through a harness
+# that maps Wine's COM ports to the simulators' ptys.
+add_executable(tst_win_serial tst_win_serial.cpp hex_bytes.h)
+target_link_libraries(tst_win_serial PRIVATE Qt6::Test ht_serial ht_modbus)
+set(HT_HOST_SIM "" CACHE FILEPATH "ht7250-sim built for the host, for the Windows serial test")
+if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME tst_win_serial COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/win_serial_harness.sh
+             ${HT_HOST_SIM} ${CMAKE_BINARY_DIR}/wine-prefix-serial --
+             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tst_win_serial>)
+    set_tests_properties(tst_win_serial PROPERTIES LABELS windows TIMEOUT 300
+                         ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+else()
+    message(STATUS "tst_win_serial is built but not run: it needs HT_HOST_SIM and Wine")
+endif()
