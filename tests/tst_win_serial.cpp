@@ -3,7 +3,6 @@
 // ports (see there for which COM number plays what).
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include "crc16.h"
