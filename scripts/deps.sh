@@ -96,7 +96,7 @@ apt_get() { "${_sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lo
 fetch_packages() { # DIR PKG...
     local dir=$1
     shift
-    apt-get -s install --no-install-recommends "$@" |
+    { apt-get -s install --no-install-recommends "$@" || true; } |
         sed -n 's/^Inst \([^ ]*\) \(\[[^]]*\] \)\{0,1\}(\([^ ]*\) .*/\1=\3/p' >"$dir/wanted"
     (cd "$dir" && xargs -a wanted -r -P 8 -n 16 apt-get -q download) || true
 }
@@ -122,7 +122,8 @@ ensure_packages() { # [--for WHY] PKG... [--later PKG...]
     fi
     local log=$HT_LOGS/install.log
     mkdir -p "$HT_LOGS"
-    echo "Installing $why (once): ${miss_now[*]} ${miss_later[*]} (apt's whole output: $log)" >&2
+    local all=("${miss_now[@]}" "${miss_later[@]}")
+    echo "Installing $why (once): ${all[*]} (apt's whole output: $log)" >&2
     run_stage "Package lists" "$log" apt_get update
 
     # The download goes to a folder of its own, so the debs do not stay in
@@ -133,8 +134,8 @@ ensure_packages() { # [--for WHY] PKG... [--later PKG...]
     # As root apt downloads as _apt, which must be able to write there.
     [ ${#_sudo[@]} -eq 0 ] && chown _apt "$dir" 2>/dev/null
     stage_begin "Download"
-    fetch_packages "$dir" "${miss_now[@]}" "${miss_later[@]}" >>"$log" 2>&1 </dev/null
-    stage_end ", $(ls "$dir" | grep -c '\.deb$') packages, $(du -sm "$dir" | cut -f1) MB"
+    fetch_packages "$dir" "${all[@]}" >>"$log" 2>&1 </dev/null
+    stage_end ", $(ls "$dir" | grep -c '\.deb$') packages, $(($(du -sb "$dir" | cut -f1) / 1000000)) MB"
 
     local install=(apt_get install -y -q --no-install-recommends -o Dpkg::Use-Pty=0
         -o Dir::Cache::Archives="$dir/")
