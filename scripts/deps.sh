@@ -96,7 +96,8 @@ apt_get() { "${_sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lo
 fetch_packages() { # DIR PKG...
     local dir=$1
     shift
-    { apt-get -s install --no-install-recommends "$@" || true; } |
+    # Through sudo, so that apt keeps the cache it builds from the new lists.
+    { "${_sudo[@]}" apt-get -s install --no-install-recommends "$@" || true; } |
         sed -n 's/^Inst \([^ ]*\) \(\[[^]]*\] \)\{0,1\}(\([^ ]*\) .*/\1=\3/p' >"$dir/wanted"
     (cd "$dir" && xargs -a wanted -r -P 8 -n 16 apt-get -q download) || true
 }
