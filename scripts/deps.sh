@@ -181,7 +181,7 @@ build_tree() { # DIR BUILD-TYPE [CMAKE-ARG...] [--target TARGET...]
         run_stage "Configure $name/" "$log" \
             cmake -S "$HT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${args[@]}"
     fi
-    [ "$(ninja -C "$dir" -n "${targets[@]}" 2>&1)" = "ninja: no work to do." ] && return 0
+    case $(ninja -C "$dir" -n "${targets[@]}" 2>&1) in *"ninja: no work to do.") return 0 ;; esac
     run_stage "Compile ${targets[*]:-$name/}" "$log" \
         cmake --build "$dir" -j "$(nproc)" ${targets[@]+--target "${targets[@]}"}
 }
