@@ -125,7 +125,7 @@ ensure_packages() { # [--for WHY] PKG... [--later PKG...]
     mkdir -p "$HT_LOGS"
     local all=("${miss_now[@]}" "${miss_later[@]}")
     echo "Installing $why (once): ${all[*]} (apt's whole output: $log)" >&2
-    run_stage "Package lists" "$log" apt_get update
+    run_stage "Package lists" "$log" apt_get update || return
 
     # The download goes to a folder of its own, so the debs do not stay in
     # apt's cache afterwards.
@@ -133,7 +133,7 @@ ensure_packages() { # [--for WHY] PKG... [--later PKG...]
     dir=$(mktemp -d)
     mkdir "$dir/partial"
     # As root apt downloads as _apt, which must be able to write there.
-    [ ${#_sudo[@]} -eq 0 ] && chown _apt "$dir" 2>/dev/null
+    [ ${#_sudo[@]} -gt 0 ] || chown _apt "$dir" 2>/dev/null || true
     stage_begin "Download"
     fetch_packages "$dir" "${all[@]}" >>"$log" 2>&1 </dev/null
     stage_end ", $(ls "$dir" | grep -c '\.deb$') packages, $(($(du -sb "$dir" | cut -f1) / 1000000)) MB"
@@ -147,7 +147,9 @@ ensure_packages() { # [--for WHY] PKG... [--later PKG...]
     if [ ${#miss_later[@]} -gt 0 ]; then
         _later_name="Set up ${miss_later[*]} (in the background)"
         _later_log=$log
-        (s=0; HT_QUIET=1 run_stage "$_later_name" "$log" "${install[@]}" "${miss_later[@]}" || s=$?
+        # Ctrl-C or a closed terminal must not stop dpkg halfway.
+        (trap '' INT HUP
+         s=0; HT_QUIET=1 run_stage "$_later_name" "$log" "${install[@]}" "${miss_later[@]}" || s=$?
          rm -rf "$dir"; exit $s) &
         _later_pid=$!
     else
