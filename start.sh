@@ -5,9 +5,11 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts/deps.sh"
 
-# Only what this script runs is built; the fonts matter only once the window
-# shows, so they are set up while the tool compiles.
-ensure_packages --for "building and running the tool" "${COMPILE_PACKAGES[@]}" --later "${FONT_PACKAGES[@]}"
+# Only what this script runs is built. The CJK font matters only once the
+# window shows, so it is set up while the tool compiles; Liberation comes with
+# the compiler, as Qt's fontconfig needs a Latin font and would take DejaVu.
+ensure_packages --for "building and running the tool" "${COMPILE_PACKAGES[@]}" fonts-liberation2 \
+    --later fonts-noto-cjk
 build_tree "$ROOT/build" RelWithDebInfo --target ht7250-tool ht7250-sim
 packages_wait
 

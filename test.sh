@@ -8,9 +8,10 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts/deps.sh"
 ctest_args=(--output-on-failure -j "$(nproc)")
 
-# Nothing is compiled with the test packages: they are set up during the build.
-ensure_packages --for "building and testing the tool" "${COMPILE_PACKAGES[@]}" \
-    --later "${FONT_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# Nothing is compiled with the CJK font or the test packages: they are set up
+# during the build (Liberation comes first, as in start.sh).
+ensure_packages --for "building and testing the tool" "${COMPILE_PACKAGES[@]}" fonts-liberation2 \
+    --later fonts-noto-cjk "${TEST_PACKAGES[@]}"
 build_tree "$ROOT/build" RelWithDebInfo
 packages_wait
 show_stage "Test suite (build/)" ctest --test-dir "$ROOT/build" "${ctest_args[@]}" "$@"

@@ -15,9 +15,9 @@ HT_LOGS=${HT_LOGS:-$HT_ROOT/build-logs}
 
 # What compiling the tool and the simulator needs.
 COMPILE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev)
-# What the window needs to show its texts: the form's CJK face, and
-# Liberation, which stands in for Arial.
-FONT_PACKAGES=(fonts-noto-cjk fonts-liberation2)
+# What the window needs to show its texts: Liberation, which stands in for
+# Arial, and the form's CJK face (57 MB of the download).
+FONT_PACKAGES=(fonts-liberation2 fonts-noto-cjk)
 # What building and running the tool needs.
 BUILD_PACKAGES=("${COMPILE_PACKAGES[@]}" "${FONT_PACKAGES[@]}")
 # What the tests add: peers and the locale tool.
