@@ -20,8 +20,9 @@ COMPILE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-de
 FONT_PACKAGES=(fonts-liberation2 fonts-noto-cjk)
 # What building and running the tool needs.
 BUILD_PACKAGES=("${COMPILE_PACKAGES[@]}" "${FONT_PACKAGES[@]}")
-# What the tests add: peers and the locale tool.
-TEST_PACKAGES=(mbpoll python3-pymodbus socat locales)
+# What the tests add: peers and the locale tool. pymodbus only recommends
+# its serial transport, and without it the pymodbus peer tests skip.
+TEST_PACKAGES=(mbpoll python3-pymodbus python3-serial-asyncio socat locales)
 # The install and package checks: desktop-entry validator, lintian, dpkg-shlibdeps.
 TEST_PACKAGES+=(desktop-file-utils lintian dpkg-dev)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
