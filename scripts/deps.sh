@@ -120,7 +120,7 @@ ensure_packages() { # [--for WHY] PKG... [--later PKG...]
             return 1
         }
         _sudo=(sudo)
-        sudo -n true >/dev/null 2>&1 || sudo -v
+        sudo -n true </dev/null >/dev/null 2>&1 || sudo -v
     fi
     local log=$HT_LOGS/install.log
     mkdir -p "$HT_LOGS"
