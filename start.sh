@@ -5,8 +5,21 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts/deps.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}"
-build_tree "$ROOT/build" RelWithDebInfo >/dev/null
+# Only what this script runs is built. The CJK font matters only once the
+# window shows, so it is set up while the tool compiles; Liberation comes with
+# the compiler, as Qt's fontconfig needs a Latin font and would take DejaVu.
+ensure_packages --for "building and running the tool" "${COMPILE_PACKAGES[@]}" fonts-liberation2 \
+    --later fonts-noto-cjk
+build_tree "$ROOT/build" RelWithDebInfo --target ht7250-tool ht7250-sim
+packages_wait
+
+# Without a runtime directory (a bare container, su) Qt warns on stderr and
+# falls back to this one: make it, private, before the tool looks.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    run_dir=${TMPDIR:-/tmp}/runtime-$(id -un)
+    mkdir -p -m 700 "$run_dir" 2>/dev/null || true
+    if [ -O "$run_dir" ] && [ "$(stat -c %a "$run_dir")" = 700 ]; then export XDG_RUNTIME_DIR=$run_dir; fi
+fi
 
 sim_pid= tool_pid=
 stop() { # pid

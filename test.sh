@@ -2,19 +2,26 @@
 # Installs what is missing, builds, and runs the whole test suite; then the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each
 # fuzz target for a minute (HT_FUZZ_SECONDS). Extra arguments go to ctest.
+# Each line below is one stage; scripts/deps.sh has the helpers.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts/deps.sh"
+ctest_args=(--output-on-failure -j "$(nproc)")
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# Nothing is compiled with the CJK font or the test packages: they are set up
+# during the build (Liberation comes first, as in start.sh).
+ensure_packages --for "building and testing the tool" "${COMPILE_PACKAGES[@]}" fonts-liberation2 \
+    --later fonts-noto-cjk "${TEST_PACKAGES[@]}"
 build_tree "$ROOT/build" RelWithDebInfo
-ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)" "$@"
+packages_wait
+show_stage "Test suite (build/)" ctest --test-dir "$ROOT/build" "${ctest_args[@]}" "$@"
 
 # Any sanitizer report ends its process with an error and so fails its test.
 # The soak runs in the plain build only: the sanitizers' own memory hides ours.
 build_tree "$ROOT/build-asan" RelWithDebInfo -DHT_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$(nproc)" -LE soak "$@"
+    show_stage "Test suite under ASan and UBSan (build-asan/)" \
+    ctest --test-dir "$ROOT/build-asan" "${ctest_args[@]}" -LE soak "$@"
 
-"$ROOT/fuzz/run.sh" "${HT_FUZZ_SECONDS:-60}"
+show_stage "Fuzzing (build-fuzz/)" "$ROOT/fuzz/run.sh" "${HT_FUZZ_SECONDS:-60}"

@@ -50,7 +50,8 @@ expect "ht7250-sim runs from the tree" "$root/bin/ht7250-sim" --help
 expect "desktop entry validates clean" validates_clean "$desktop"
 expect "desktop entry starts the installed program" test -x "$root/bin/$(entry "$desktop" Exec | cut -d' ' -f1)"
 expect "desktop entry has an English name" test -n "$(entry "$desktop" Name)"
-expect "desktop entry has a Chinese name" grep -qP '^Name\[zh_CN\]=.*\p{Han}' "$desktop"
+# \p{Han} needs a UTF-8 locale, and a bare machine may have none set.
+expect "desktop entry has a Chinese name" env LC_ALL=C.UTF-8 grep -qP '^Name\[zh_CN\]=.*\p{Han}' "$desktop"
 icon=$(entry "$desktop" Icon)
 expect "32x32 icon is a 32x32 PNG" test "$(png_size "$root/share/icons/hicolor/32x32/apps/$icon.png")" = 32x32
 expect "scalable icon is an SVG" grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/$icon.svg"
