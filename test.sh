@@ -7,6 +7,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts/deps.sh"
 ctest_args=(--output-on-failure -j "$(nproc)")
+# Everything the tests need is installed below: a test that finds a peer, a
+# font or a locale missing fails here instead of passing as a skip.
+export HT_TESTS_NEED_ALL=1
 
 # Nothing is compiled with the CJK font or the test packages: they are set up
 # during the build (Liberation comes first, as in start.sh).

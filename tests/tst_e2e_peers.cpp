@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include "needs.h"
 
 namespace {
 
@@ -108,10 +109,11 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QStringList, fields);
 
-        if (!QFileInfo(Python).isExecutable() || run(Python, {"-c", "import pymodbus.server"}).exitCode != 0)
-            QSKIP("pymodbus is not installed (Debian package python3-pymodbus)");
+        if (!QFileInfo(Python).isExecutable() || run(Python, {"-c", "import pymodbus.server, serial_asyncio"}).exitCode != 0)
+            HT_MISSING("pymodbus with its serial transport is not installed "
+                       "(Debian packages python3-pymodbus, python3-serial-asyncio)");
         if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
-            QSKIP("socat is not installed (Debian package socat)");
+            HT_MISSING("socat is not installed (Debian package socat)");
 
         PymodbusSlave slave;
         QVERIFY2(slave.start(address, {65000, 32768, 65436, 65535, 19200}), qPrintable(slave.errors()));
@@ -131,7 +133,7 @@ private slots:
     {
         const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
         if (mbpoll.isEmpty())
-            QSKIP("mbpoll is not installed (Debian package mbpoll)");
+            HT_MISSING("mbpoll is not installed (Debian package mbpoll)");
 
         SimProcess sim;
         QVERIFY2(sim.start({"--address", "7"}), qPrintable(sim.errorString()));

@@ -9,6 +9,7 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include "needs.h"
 
 namespace {
 
@@ -384,7 +385,7 @@ void TestLayout::skipWithoutFormFont()
 {
     const QFont font = m_window.font();
     if (QFontInfo(font).family() != font.family())
-        QSKIP(qPrintable(font.family() + " is not installed"));
+        HT_MISSING(qPrintable(font.family() + " is not installed (Debian package fonts-noto-cjk)"));
 }
 
 void TestLayout::captionsFitWidth()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "input_number.h"
+#include "needs.h"
 
 class TestNumber : public QObject
 {
@@ -80,7 +81,7 @@ private slots:
         const std::string make = "localedef -i de_DE -f UTF-8 '" + path.toStdString()
                                  + "/de_DE.UTF-8' >/dev/null 2>&1";
         if (std::system(make.c_str()) != 0)
-            QSKIP("localedef cannot build a locale with a decimal comma here");
+            HT_MISSING("localedef cannot build a locale with a decimal comma here (Debian package locales)");
         qputenv("LOCPATH", path);
         const char *german = "de_DE.UTF-8";
 #endif

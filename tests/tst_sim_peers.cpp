@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include "needs.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void TstSimPeers::mbpollReadsAndWrites()
 {
     const QString mbpoll = QStandardPaths::findExecutable("mbpoll");
     if (mbpoll.isEmpty())
-        QSKIP("mbpoll is not installed (Debian package mbpoll)");
+        HT_MISSING("mbpoll is not installed (Debian package mbpoll)");
 
     SimProcess sim;
     QVERIFY2(sim.start({"--address", "7", "--temp", "-1.50", "--hum-offset", "0.50"}),
@@ -124,8 +125,9 @@ void TstSimPeers::pymodbusReadsAndWrites()
 {
     const QString python = QStringLiteral("/usr/bin/python3");
     if (!QFileInfo(python).isExecutable()
-        || run(python, {"-c", "import pymodbus.client"}).exitCode != 0)
-        QSKIP("pymodbus is not installed (Debian package python3-pymodbus)");
+        || run(python, {"-c", "import pymodbus.client, serial_asyncio"}).exitCode != 0)
+        HT_MISSING("pymodbus with its serial transport is not installed "
+                   "(Debian packages python3-pymodbus, python3-serial-asyncio)");
 
     SimProcess sim;
     QVERIFY2(sim.start({"--humidity", "61.25", "--baud", "2400"}), qPrintable(sim.errorString()));
