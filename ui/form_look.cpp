@@ -95,3 +95,9 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
             part->setPalette(pal);
     }
 }
+
+void buildForm(QWidget &window, Ui::frmMain &ui)
+{
+    ui.setupUi(&window);
+    applyFormLook(window, ui);
+}

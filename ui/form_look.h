@@ -9,3 +9,8 @@ namespace Ui { class frmMain; }
 // what keeps an exchange's repaints small. The window and the benchmark's
 // paint floor both use it, so they paint the same.
 void applyFormLook(QWidget &window, Ui::frmMain &ui);
+
+// The form's widgets made on the window, then given that look. The form's
+// setup is one long generated function: compiled here once, it does not
+// hold up the window's own files.
+void buildForm(QWidget &window, Ui::frmMain &ui);

@@ -73,7 +73,7 @@ frmMain::frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidg
     : QWidget(parent), MSComm1(*comm), ui(std::make_unique<Ui::frmMain>()),
       comm_(std::move(comm)), boxes_(boxes)
 {
-    ui->setupUi(this);
+    buildForm(*this, *ui);
     txtValue = {ui->txtValue_0, ui->txtValue_1, ui->txtValue_2, ui->txtValue_3,
                 ui->txtValue_4, ui->txtValue_5, ui->txtValue_6, ui->txtValue_7};
     cmdSet = {ui->cmdSet_0, ui->cmdSet_1, ui->cmdSet_2, ui->cmdSet_3, ui->cmdSet_4, ui->cmdSet_5};
@@ -83,7 +83,6 @@ frmMain::frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidg
         holds_.watch(txtValue[i], i >= 2 ? cmdSet[i - 2] : nullptr);
     holds_.watch(txtSetID[0]);
     holds_.watch(ui->txtStationID);
-    applyFormLook(*this, *ui);
     fixLists();
     connectControls();
     makeAccessible(*this);
