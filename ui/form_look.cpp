@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include "ui_frmmain.h"
@@ -77,6 +78,19 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     for (QPlainTextEdit *box : {ui.txtCommand, ui.txtState}) {
         box->setFont(hex);
         box->document()->setDocumentMargin(1);
+        // An eight-register reply is three lines in a box that shows two.
+        QObject::connect(box, &QPlainTextEdit::textChanged, box,
+                         [box] { box->setToolTip(box->toPlainText()); });
+        // A reply's second line changes the range of the vertical bar, and at
+        // each change Qt lays the box out again to show or hide its bars. With
+        // both bars always off that moves nothing, but it marks the opaque
+        // regions of the box, its group and the window stale, to be summed up
+        // again over the whole form at the next paint: twice an exchange.
+        if (box->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+            && box->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            for (QScrollBar *bar : {box->verticalScrollBar(), box->horizontalScrollBar()})
+                QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), box,
+                                    SLOT(_q_showOrHideScrollBars()));
     }
 
     // Never shown in this tool.

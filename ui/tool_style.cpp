@@ -6,6 +6,17 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+void prepareToolPlatform()
+{
+    // On X11, after a frame handed over in shared memory, the next one that
+    // paints the same place first waits for a round trip to the server. The
+    // two frames of every exchange paint the lamp and the reply box, so each
+    // cost two threads a wake-up. The few kilobytes of a frame go through the
+    // socket instead, with nothing to wait for. Elsewhere the variable is unused.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void useToolStyle()
 {
     // One look on every desktop, the classic one of a bench tool; the window
