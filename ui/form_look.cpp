@@ -1,6 +1,7 @@
 #include "form_look.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -48,10 +49,18 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     ui.Picture2->setAutoFillBackground(true);
     // What changes at every exchange paints its own grey, so that the group
     // box, the window and the lamps behind are not repainted each time.
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter,
-                                                      ui.imgConnected, ui.ImgYellow,
-                                                      ui.imgNotConnected})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter})
         w->setAutoFillBackground(true);
+    // A lamp picture without a transparent pixel covers its whole label: no
+    // grey needs painting under it first (green and yellow; red has a clear
+    // corner and keeps its grey).
+    for (QLabel *lamp : {ui.imgConnected, ui.ImgYellow, ui.imgNotConnected}) {
+        if (lamp->hasScaledContents() && lamp->contentsRect() == lamp->rect()
+            && !lamp->pixmap().hasAlphaChannel())
+            lamp->setAttribute(Qt::WA_OpaquePaintEvent);
+        else
+            lamp->setAutoFillBackground(true);
+    }
     // Line1_0 covers the event counter's last column; a counter change that
     // left that column out no longer repaints the line. Equal margins keep the
     // text where it was.
