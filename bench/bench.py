@@ -131,7 +131,8 @@ def per_exchange(out, key, exchanges="exchanges"):
 def round_trips(build, env, sim):
     """Tool, paint floor and libmodbus in alternating blocks, the same machine for all."""
     times = {"reads": [], "still": []}
-    cpu = {"reads": 0.0, "still": 0.0, "floor": 0.0}
+    cpu = {"reads": 0.0, "still": 0.0, "floor": 0.0, "floor_still": 0.0}
+    floor_reply = []
     switches = {"reads": 0.0, "floor": 0.0}
     peer = []
     peer_cpu = 0.0
@@ -148,6 +149,9 @@ def round_trips(build, env, sim):
         f = run([build / "bench/bench-paint-floor", "reads", str(per_block), str(WARMUP)], env, 300)
         cpu["floor"] += per_exchange(f, "cpu_s") * per_block
         switches["floor"] += per_exchange(f, "voluntary_switches") / BLOCKS
+        f = run([build / "bench/bench-paint-floor", "still", str(per_block), str(WARMUP)], env, 300)
+        cpu["floor_still"] += per_exchange(f, "cpu_s") * per_block
+        floor_reply += map(float, f["reply_us"])
         p = run([build / "bench/bench-modbus", sim.link, str(per_block), str(WARMUP)], env, 300)
         if p["registers"] != ["2534", "5530", "0", "0", "9600"]:
             fail(f"libmodbus read {p['registers']}")
@@ -158,6 +162,8 @@ def round_trips(build, env, sim):
             "tool_cpu_per_exchange_us": cpu["reads"] / len(times["reads"]) * 1e6,
             "still_cpu_per_exchange_us": cpu["still"] / len(times["still"]) * 1e6,
             "floor_cpu_per_exchange_us": cpu["floor"] / len(times["reads"]) * 1e6,
+            "floor_still_cpu_per_exchange_us": cpu["floor_still"] / len(times["reads"]) * 1e6,
+            "floor_reply": summary(floor_reply),
             "switches": switches,
             "peer_cpu_per_exchange_us": peer_cpu / len(peer) * 1e6}
 
@@ -368,13 +374,18 @@ def table(rt, cpu, checked, starts, memory, floors):
     bare_wake = per_exchange(wake, "cpu_s", "wakeups") * 1e6
     row("CPU per wake-up of the 50 ms timer, nothing changed", timer_wake, bare_wake,
         "a C loop sleeping 50 ms", "µs")
+    row("CPU per exchange, back to back, painting held off", rt["floor_still_cpu_per_exchange_us"],
+        rt["still_cpu_per_exchange_us"], "ht7250-tool", "µs")
+    row("A reply's widget changes, painting held off, median", rt["floor_reply"][0], p_med,
+        "libmodbus round trip", "µs")
     row("Wake-ups (voluntary context switches) per exchange while polling",
         per_exchange(floor, "voluntary_switches"), cpu["switches_per_exchange"],
         "ht7250-tool", "", fmt="{:.2f}")
     row("Wake-ups per exchange, back to back", rt["switches"]["floor"], rt["switches"]["reads"],
         "ht7250-tool", "", fmt="{:.2f}")
     lines += ["The paint floor (the tool's form making one exchange's widget changes, no serial "
-              "port), polling beside the tool in the same 60 s:", "",
+              "port): polling beside the tool in the same 60 s, back to back in the blocks between "
+              "the tool's:", "",
               "| Figure | Paint floor | Reference | Ratio | Goal met |",
               "|---|---|---|---|---|", *rows, ""]
     shown, changed = checked["shown_changes"], checked["reply_changes"]

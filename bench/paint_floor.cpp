@@ -10,6 +10,8 @@
 //                                       (as ht7250-sim --drift), measured after 2 s
 //   bench-paint-floor idle SECONDS      the 50 ms timer alone, nothing changed:
 //                                       what waking up costs
+//   bench-paint-floor still N [WARMUP]  back to back with painting held off: what
+//                                       the widget changes cost by themselves
 // Prints "key value..." lines for bench/bench.py.
 #include <QApplication>
 #include <QLabel>
@@ -17,8 +19,10 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "bench_support.h"
@@ -105,6 +109,18 @@ public:
 
     Ui::frmMain &form() { return ui_; }
     int exchanges() const { return exchanges_; }
+    // Called after each exchange's last change.
+    std::function<void()> afterReply;
+    // How long the reply's changes took, from the event counter to the green lamp.
+    double lastReplyMicros = 0;
+
+    // The widgets change as before but paint nothing, so the reply's half
+    // follows the request's at once instead of after its frame.
+    void holdPaintingOff()
+    {
+        window_.setUpdatesEnabled(false);
+        paintingHeldOff_ = true;
+    }
 
     // What singleRead changes once its checks have passed.
     void request()
@@ -113,7 +129,10 @@ public:
         form::showCount(*ui_.lblCounter, ui_.lblCounter->text().toLongLong() + 1);
         form::showLamp(ui_, form::Lamp::Yellow);
         form::showRequestText(ui_, requestText_);
-        replyDue_ = true;
+        if (paintingHeldOff_)
+            QMetaObject::invokeMethod(&app_, [this] { reply(); }, Qt::QueuedConnection);
+        else
+            replyDue_ = true;
     }
 
     // Fails the run when no exchange has finished for two seconds.
@@ -132,13 +151,18 @@ private:
     // What receive handling changes for a sound data reply.
     void reply()
     {
+        const auto started = std::chrono::steady_clock::now();
         form::showCount(*ui_.lblErrCounter, ui_.lblErrCounter->text().toLongLong() + 1);
         const Shown &r = replies_[std::size_t(exchanges_ / ExchangesPerSecond) % replies_.size()];
         form::showReplyText(ui_, r.text);
         for (std::size_t k = 0; k < fields_.size(); ++k)
             form::showValue(*fields_[k], r.values[k]);
         form::showLamp(ui_, form::Lamp::Green);
+        lastReplyMicros =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
         ++exchanges_;
+        if (afterReply)
+            afterReply();
     }
 
     QApplication &app_;
@@ -148,8 +172,37 @@ private:
     QString requestText_;
     std::vector<Shown> replies_;
     bool replyDue_ = false;
+    bool paintingHeldOff_ = false;
     int exchanges_ = 0;
 };
+
+int runStill(QApplication &app, Floor &floor, int count, int warmup)
+{
+    floor.holdPaintingOff();
+    const int before = floor.exchanges();
+    std::vector<double> micros;
+    floor.afterReply = [&] {
+        const int done = floor.exchanges() - before;
+        if (done > warmup)
+            micros.push_back(floor.lastReplyMicros);
+        if (done == warmup + count)
+            app.quit();
+        else
+            QMetaObject::invokeMethod(&app, [&floor] { floor.request(); }, Qt::QueuedConnection);
+    };
+    floor.watch();
+    const bench::Usage u0 = bench::usage();
+    QMetaObject::invokeMethod(&app, [&floor] { floor.request(); }, Qt::QueuedConnection);
+    app.exec();
+    const bench::Usage u1 = bench::usage();
+    std::printf("exchanges %d\n", floor.exchanges() - before);
+    bench::printUsage(u0, u1);
+    std::printf("reply_us");
+    for (double m : micros)
+        std::printf(" %.1f", m);
+    std::printf("\n");
+    return 0;
+}
 
 int runReads(QApplication &app, Floor &floor, int count, int warmup)
 {
@@ -215,8 +268,8 @@ int main(int argc, char *argv[])
     prepareToolPlatform(); // as main.cpp
     QApplication app(argc, argv);
     const bench::Command c = bench::command(
-        argc, argv, "bench-paint-floor", {"reads", "poll", "idle"}, 50,
-        "usage: bench-paint-floor reads N [WARMUP] | poll SECONDS | idle SECONDS");
+        argc, argv, "bench-paint-floor", {"reads", "still", "poll", "idle"}, 50,
+        "usage: bench-paint-floor reads|still N [WARMUP] | poll|idle SECONDS");
 
     // As main.cpp sets up the tool.
     setUpToolApplication();
@@ -228,9 +281,9 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 
-    const int result = c.mode == QLatin1String("reads")
-                           ? runReads(app, floor, c.n, c.second)
-                           : runTimer(app, floor, c.n, c.mode == QLatin1String("poll"));
+    const int result = c.mode == QLatin1String("reads")   ? runReads(app, floor, c.n, c.second)
+                       : c.mode == QLatin1String("still") ? runStill(app, floor, c.n, c.second)
+                                                          : runTimer(app, floor, c.n, c.mode == QLatin1String("poll"));
     std::fflush(stdout);
     return result;
 }
