@@ -176,47 +176,33 @@ private:
     int exchanges_ = 0;
 };
 
-int runStill(QApplication &app, Floor &floor, int count, int warmup)
-{
-    floor.holdPaintingOff();
-    const int before = floor.exchanges();
-    std::vector<double> micros;
-    floor.afterReply = [&] {
-        const int done = floor.exchanges() - before;
-        if (done > warmup)
-            micros.push_back(floor.lastReplyMicros);
-        if (done == warmup + count)
-            app.quit();
-        else
-            QMetaObject::invokeMethod(&app, [&floor] { floor.request(); }, Qt::QueuedConnection);
-    };
-    floor.watch();
-    const bench::Usage u0 = bench::usage();
-    QMetaObject::invokeMethod(&app, [&floor] { floor.request(); }, Qt::QueuedConnection);
-    app.exec();
-    const bench::Usage u1 = bench::usage();
-    std::printf("exchanges %d\n", floor.exchanges() - before);
-    bench::printUsage(u0, u1);
-    std::printf("reply_us");
-    for (double m : micros)
-        std::printf(" %.1f", m);
-    std::printf("\n");
-    return 0;
-}
-
-int runReads(QApplication &app, Floor &floor, int count, int warmup)
+// Exchanges back to back, each as soon as the last is done: once its green
+// lamp is on the screen, as the window driver reads again, or with painting
+// held off once its last change is made.
+int runBackToBack(QApplication &app, Floor &floor, int count, int warmup, bool painted)
 {
     bench::PaintCount paints;
     app.installEventFilter(&paints);
     const int before = floor.exchanges();
-    // As the window driver reads again: once the green lamp is on the screen.
-    floor.form().imgConnected->installEventFilter(new bench::OnEvent(&app, QEvent::Paint, [&] {
+    std::vector<double> micros;
+    auto next = [&] {
+        const int done = floor.exchanges() - before;
         // Quitting closes the window, which must not happen inside its paint.
-        if (floor.exchanges() - before == warmup + count)
+        if (done == warmup + count)
             QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
         else
             QMetaObject::invokeMethod(&app, [&floor] { floor.request(); }, Qt::QueuedConnection);
-    }));
+    };
+    floor.afterReply = [&] {
+        if (floor.exchanges() - before > warmup)
+            micros.push_back(floor.lastReplyMicros);
+        if (!painted)
+            next();
+    };
+    if (painted)
+        floor.form().imgConnected->installEventFilter(new bench::OnEvent(&app, QEvent::Paint, next));
+    else
+        floor.holdPaintingOff();
     floor.watch();
     const bench::Usage u0 = bench::usage();
     QMetaObject::invokeMethod(&app, [&floor] { floor.request(); }, Qt::QueuedConnection);
@@ -225,6 +211,10 @@ int runReads(QApplication &app, Floor &floor, int count, int warmup)
     std::printf("exchanges %d\n", floor.exchanges() - before);
     bench::printUsage(u0, u1);
     paints.print(floor.exchanges() - before);
+    std::printf("reply_us");
+    for (double m : micros)
+        std::printf(" %.1f", m);
+    std::printf("\n");
     return 0;
 }
 
@@ -281,9 +271,9 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 
-    const int result = c.mode == QLatin1String("reads")   ? runReads(app, floor, c.n, c.second)
-                       : c.mode == QLatin1String("still") ? runStill(app, floor, c.n, c.second)
-                                                          : runTimer(app, floor, c.n, c.mode == QLatin1String("poll"));
+    const bool backToBack = c.mode == QLatin1String("reads") || c.mode == QLatin1String("still");
+    const int result = backToBack ? runBackToBack(app, floor, c.n, c.second, c.mode == QLatin1String("reads"))
+                                  : runTimer(app, floor, c.n, c.mode == QLatin1String("poll"));
     std::fflush(stdout);
     return result;
 }
