@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The benchmark: ht7250-tool against a plain libmodbus master, cutecom, a
-bare Qt window and the paint floor (the tool's own form making an exchange's
-widget changes, with no serial port), all against ht7250-sim on
+bare Qt window, the paint floor (the tool's own form making an exchange's
+widget changes, with no serial port) and Qt's serial layer alone, all against ht7250-sim on
 pseudo-terminals, under an Xvfb of its own. Prints the tables; bench/run.sh
 builds what it needs and calls this.
 
@@ -136,6 +136,7 @@ def round_trips(build, env, sim):
     switches = {"reads": 0.0, "floor": 0.0}
     peer = []
     peer_cpu = 0.0
+    qt_serial = []
     per_block = READS // BLOCKS
     for _ in range(BLOCKS):
         for mode in times:  # "still": the same reads with the window's painting held off
@@ -157,8 +158,10 @@ def round_trips(build, env, sim):
             fail(f"libmodbus read {p['registers']}")
         peer += map(float, p["rtt_us"])
         peer_cpu += float(p["cpu_s"][0])
+        q = run([build / "bench/bench-qtserial", sim.link, str(per_block), str(WARMUP)], env, 300)
+        qt_serial += map(float, q["rtt_us"])
     return {"tool": summary(times["reads"]), "still": summary(times["still"]),
-            "peer": summary(peer),
+            "peer": summary(peer), "qt_serial": summary(qt_serial),
             "tool_cpu_per_exchange_us": cpu["reads"] / len(times["reads"]) * 1e6,
             "still_cpu_per_exchange_us": cpu["still"] / len(times["still"]) * 1e6,
             "floor_cpu_per_exchange_us": cpu["floor"] / len(times["reads"]) * 1e6,
@@ -366,27 +369,30 @@ def table(rt, cpu, checked, starts, memory, floors):
     # The floor's own figures, and what a wake-up costs without any painting.
     rows.clear()
     floor_seconds = float(floor["cpu_s"][0])
-    row(f"CPU polling at 50 ms, {POLL_SECONDS} s, total", 100 * floor_seconds / POLL_SECONDS,
-        1.0, "goal", "% of a core", lambda f, r: f < 1.0, "{:.2f}")
-    row("CPU per exchange, polling against back to back", floor_poll,
+    row(f"Paint floor: CPU polling at 50 ms, {POLL_SECONDS} s, total",
+        100 * floor_seconds / POLL_SECONDS, 1.0, "goal", "% of a core", lambda f, r: f < 1.0,
+        "{:.2f}")
+    row("Paint floor: CPU per exchange, polling against back to back", floor_poll,
         rt["floor_cpu_per_exchange_us"], "paint floor back to back", "µs")
     timer_wake = per_exchange(timer, "cpu_s", "ticks") * 1e6
     bare_wake = per_exchange(wake, "cpu_s", "wakeups") * 1e6
-    row("CPU per wake-up of the 50 ms timer, nothing changed", timer_wake, bare_wake,
+    row("Paint floor: CPU per wake-up of its 50 ms timer, nothing changed", timer_wake, bare_wake,
         "a C loop sleeping 50 ms", "µs")
-    row("CPU per exchange, back to back, painting held off", rt["floor_still_cpu_per_exchange_us"],
-        rt["still_cpu_per_exchange_us"], "ht7250-tool", "µs")
-    row("A reply's widget changes, painting held off, median", rt["floor_reply"][0], p_med,
-        "libmodbus round trip", "µs")
-    row("Wake-ups (voluntary context switches) per exchange while polling",
+    row("Paint floor: wake-ups (voluntary context switches) per exchange while polling",
         per_exchange(floor, "voluntary_switches"), cpu["switches_per_exchange"],
         "ht7250-tool", "", fmt="{:.2f}")
-    row("Wake-ups per exchange, back to back", rt["switches"]["floor"], rt["switches"]["reads"],
-        "ht7250-tool", "", fmt="{:.2f}")
+    row("Paint floor: wake-ups per exchange, back to back", rt["switches"]["floor"],
+        rt["switches"]["reads"], "ht7250-tool", "", fmt="{:.2f}")
+    row("Paint floor: CPU per exchange, back to back, painting held off",
+        rt["floor_still_cpu_per_exchange_us"], rt["still_cpu_per_exchange_us"], "ht7250-tool", "µs")
+    row("Paint floor: a reply's widget changes, painting held off, median", rt["floor_reply"][0],
+        p_med, "libmodbus round trip", "µs")
+    row("Qt serial loop, no window: round trip, median", rt["qt_serial"][0], p_med, "libmodbus",
+        "µs")
     lines += ["The paint floor (the tool's form making one exchange's widget changes, no serial "
-              "port): polling beside the tool in the same 60 s, back to back in the blocks between "
-              "the tool's:", "",
-              "| Figure | Paint floor | Reference | Ratio | Goal met |",
+              "port) polling beside the tool in the same 60 s and back to back in the blocks "
+              "between the tool's; Qt's serial layer alone in the same blocks:", "",
+              "| Figure | Measured | Reference | Ratio | Goal met |",
               "|---|---|---|---|---|", *rows, ""]
     shown, changed = checked["shown_changes"], checked["reply_changes"]
     lines.append(f"Polling check ({checked['exchanges'][0]} replies, simulator with --drift): "
