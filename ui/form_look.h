@@ -7,6 +7,6 @@ namespace Ui { class frmMain; }
 // size and title-bar buttons, the grey palette and black texts, the fonts of
 // the hex boxes and the fields that replies rewrite, the hex boxes' tool tips
 // that follow their text, the hidden rows, and what keeps an exchange's
-// repaints small. The window and the benchmark's
-// paint floor both use it, so they paint the same.
+// repaints small. The window and the benchmark's paint floor both use it, so
+// they paint the same.
 void applyFormLook(QWidget &window, Ui::frmMain &ui);
