@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""The benchmark: ht7250-tool against a plain libmodbus master, cutecom and a
-bare Qt window, all against ht7250-sim on pseudo-terminals, under an Xvfb of
-its own. Prints one table; bench/run.sh builds what it needs and calls this.
+"""The benchmark: ht7250-tool against a plain libmodbus master, cutecom, a
+bare Qt window, the paint floor (the tool's own form making an exchange's
+widget changes, with no serial port) and Qt's serial layer alone, all against ht7250-sim on
+pseudo-terminals, under an Xvfb of its own. Prints the tables; bench/run.sh
+builds what it needs and calls this.
 
   bench.py BUILD_DIR            the table
   bench.py BUILD_DIR --profile  callgrind of the round trip
@@ -75,7 +77,9 @@ class Xvfb:
         else:
             fail("no free X display")
         self.display = f":{n}"
-        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x800x24",
+        # Wide enough that the paint floor, at the top left, lies clear of
+        # the tool's window in the middle.
+        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1920x1200x24",
                                          "-nolisten", "tcp", "-dpi", "96"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         env = dict(os.environ, DISPLAY=self.display)
@@ -120,12 +124,19 @@ def summary(micros):
 
 # --- the measurements -------------------------------------------------------
 
+def per_exchange(out, key, exchanges="exchanges"):
+    return float(out[key][0]) / int(out[exchanges][0])
+
+
 def round_trips(build, env, sim):
-    """Tool and libmodbus in alternating blocks on the same simulator."""
+    """Tool, paint floor and libmodbus in alternating blocks, the same machine for all."""
     times = {"reads": [], "still": []}
-    cpu = {"reads": 0.0, "still": 0.0}
+    cpu = {"reads": 0.0, "still": 0.0, "floor": 0.0, "floor_still": 0.0}
+    floor_reply = []
+    switches = {"reads": 0.0, "floor": 0.0}
     peer = []
     peer_cpu = 0.0
+    qt_serial = []
     per_block = READS // BLOCKS
     for _ in range(BLOCKS):
         for mode in times:  # "still": the same reads with the window's painting held off
@@ -133,16 +144,30 @@ def round_trips(build, env, sim):
             if t["mismatches"] != ["0"]:
                 fail(f"the fields did not show the reply in {t['mismatches'][0]} reads ({mode})")
             times[mode] += map(float, t["rtt_us"])
-            cpu[mode] += float(t["cpu_s"][0]) / int(t["exchanges"][0]) * per_block
+            cpu[mode] += per_exchange(t, "cpu_s") * per_block
+            if mode in switches:
+                switches[mode] += per_exchange(t, "voluntary_switches") / BLOCKS
+        f = run([build / "bench/bench-paint-floor", "reads", str(per_block), str(WARMUP)], env, 300)
+        cpu["floor"] += per_exchange(f, "cpu_s") * per_block
+        switches["floor"] += per_exchange(f, "voluntary_switches") / BLOCKS
+        f = run([build / "bench/bench-paint-floor", "still", str(per_block), str(WARMUP)], env, 300)
+        cpu["floor_still"] += per_exchange(f, "cpu_s") * per_block
+        floor_reply += map(float, f["reply_us"])
         p = run([build / "bench/bench-modbus", sim.link, str(per_block), str(WARMUP)], env, 300)
         if p["registers"] != ["2534", "5530", "0", "0", "9600"]:
             fail(f"libmodbus read {p['registers']}")
         peer += map(float, p["rtt_us"])
         peer_cpu += float(p["cpu_s"][0])
+        q = run([build / "bench/bench-qtserial", sim.link, str(per_block), str(WARMUP)], env, 300)
+        qt_serial += map(float, q["rtt_us"])
     return {"tool": summary(times["reads"]), "still": summary(times["still"]),
-            "peer": summary(peer),
+            "peer": summary(peer), "qt_serial": summary(qt_serial),
             "tool_cpu_per_exchange_us": cpu["reads"] / len(times["reads"]) * 1e6,
             "still_cpu_per_exchange_us": cpu["still"] / len(times["still"]) * 1e6,
+            "floor_cpu_per_exchange_us": cpu["floor"] / len(times["reads"]) * 1e6,
+            "floor_still_cpu_per_exchange_us": cpu["floor_still"] / len(times["reads"]) * 1e6,
+            "floor_reply": summary(floor_reply),
+            "switches": switches,
             "peer_cpu_per_exchange_us": peer_cpu / len(peer) * 1e6}
 
 
@@ -176,6 +201,16 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime, all threads
 
 
+def voluntary_switches(pid):
+    """Of all threads: each is a sleep the thread woke up from."""
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        for line in (task / "status").read_text().splitlines():
+            if line.startswith("voluntary_ctxt_switches:"):
+                total += int(line.split()[1])
+    return total
+
+
 def rss_kb(pid):
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
         if line.startswith("VmRSS:"):
@@ -205,10 +240,10 @@ def poll_real_tool(build, env, sim):
         xdo("mousemove", "0", "0")  # no hover effects during the run
         time.sleep(2)  # polling settles; the counts below start after it
         ticks0, replies0, t0 = cpu_ticks(tool.pid), sim.replies(), time.monotonic()
-        rss0 = rss_kb(tool.pid)
+        rss0, switches0 = rss_kb(tool.pid), voluntary_switches(tool.pid)
         time.sleep(POLL_SECONDS)
         ticks1, replies1, t1 = cpu_ticks(tool.pid), sim.replies(), time.monotonic()
-        rss1 = rss_kb(tool.pid)
+        rss1, switches1 = rss_kb(tool.pid), voluntary_switches(tool.pid)
     finally:
         stop(tool)
     seconds = (ticks1 - ticks0) / os.sysconf("SC_CLK_TCK")
@@ -216,7 +251,8 @@ def poll_real_tool(build, env, sim):
     if exchanges < POLL_SECONDS * 10:
         fail(f"the tool polled only {exchanges} times in {POLL_SECONDS} s")
     return {"cpu_percent": 100 * seconds / (t1 - t0), "exchanges": exchanges,
-            "cpu_per_exchange_us": seconds / exchanges * 1e6, "rss": (rss0, rss1)}
+            "cpu_per_exchange_us": seconds / exchanges * 1e6, "rss": (rss0, rss1),
+            "switches_per_exchange": (switches1 - switches0) / exchanges}
 
 
 def poll_checked(build, env, sim):
@@ -224,6 +260,24 @@ def poll_checked(build, env, sim):
     return subprocess.Popen([build / "bench/bench-window", "poll", str(POLL_SECONDS)],
                             env=dict(env, HT7250_COM1=sim.link), stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
+
+
+def floors_polling(build, env):
+    """Beside the tool, at the same time: the paint floor on its 50 ms timer,
+    the same timer with nothing changed, and a bare C loop sleeping 50 ms."""
+    def start(cmd):
+        return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
+    return {"floor": start([build / "bench/bench-paint-floor", "poll", str(POLL_SECONDS)]),
+            "timer": start([build / "bench/bench-paint-floor", "idle", str(POLL_SECONDS)]),
+            "wake": start([build / "bench/bench-wake", str(POLL_SECONDS + 2)])}
+
+
+def collect(process, what):
+    out, err = process.communicate(timeout=POLL_SECONDS + 60)
+    if process.returncode != 0:
+        fail(f"{what} exited {process.returncode}: {err.strip()[-500:]}")
+    return key_values(out)
 
 
 def start_ups(build, env, sim, config_home):
@@ -257,7 +311,7 @@ def start_ups(build, env, sim, config_home):
 
 # --- the table --------------------------------------------------------------
 
-def table(rt, cpu, checked, starts, memory):
+def table(rt, cpu, checked, starts, memory, floors):
     rows = []
     def row(what, figure, reference, ref_name, unit, goal=None, fmt="{:.0f}"):
         ratio = figure / reference if reference else float("nan")
@@ -269,8 +323,11 @@ def table(rt, cpu, checked, starts, memory):
     row("Round trip, median", t_med, p_med, "libmodbus", "µs", lambda f, r: r <= 1.2)
     row("Round trip, 99th percentile", t_p99, p_p99, "libmodbus", "µs")
     (h_med, h_p99) = rt["still"]
-    row("Round trip, painting held off, median", h_med, p_med, "libmodbus", "µs")
+    row("Round trip, painting held off, median", h_med, p_med, "libmodbus", "µs",
+        lambda f, r: r <= 1.5)
     row("Round trip, painting held off, 99th percentile", h_p99, p_p99, "libmodbus", "µs")
+    row("CPU per exchange, back-to-back reads", rt["tool_cpu_per_exchange_us"],
+        rt["floor_cpu_per_exchange_us"], "paint floor", "µs", lambda f, r: r <= 1.15)
     row("CPU per exchange, back-to-back reads", rt["tool_cpu_per_exchange_us"],
         rt["peer_cpu_per_exchange_us"], "libmodbus", "µs")
     row("CPU per exchange, back-to-back, painting held off", rt["still_cpu_per_exchange_us"],
@@ -279,9 +336,13 @@ def table(rt, cpu, checked, starts, memory):
     row(f"CPU polling at 50 ms, {POLL_SECONDS} s, total", cpu["cpu_percent"],
         rt["peer_cpu_per_exchange_us"] * rate / 1e4, f"libmodbus at {rate:.1f}/s", "% of a core",
         lambda f, r: f < 1.0, "{:.2f}")
+    floor, timer, wake = floors["floor"], floors["timer"], floors["wake"]
+    floor_poll = per_exchange(floor, "cpu_s") * 1e6
+    row("CPU per exchange while polling", cpu["cpu_per_exchange_us"], floor_poll, "paint floor",
+        "µs", lambda f, r: r <= 1.15)
     row("CPU per exchange while polling", cpu["cpu_per_exchange_us"],
         rt["peer_cpu_per_exchange_us"], "libmodbus", "µs")
-    checked_cpu = float(checked["cpu_s"][0]) / int(checked["exchanges"][0]) * 1e6
+    checked_cpu = per_exchange(checked, "cpu_s") * 1e6
     row("CPU per exchange while polling, checking driver", checked_cpu,
         rt["peer_cpu_per_exchange_us"], "libmodbus", "µs")
     (s_med, s_p99), s_rss = starts["tool"]
@@ -304,13 +365,43 @@ def table(rt, cpu, checked, starts, memory):
 
     lines = ["| Figure | ht7250-tool | Reference | Ratio | Goal met |",
              "|---|---|---|---|---|", *rows, ""]
+
+    # The floor's own figures, and what a wake-up costs without any painting.
+    rows.clear()
+    floor_seconds = float(floor["cpu_s"][0])
+    row(f"Paint floor: CPU polling at 50 ms, {POLL_SECONDS} s, total",
+        100 * floor_seconds / POLL_SECONDS, 1.0, "goal", "% of a core", lambda f, r: f < 1.0,
+        "{:.2f}")
+    row("Paint floor: CPU per exchange, polling against back to back", floor_poll,
+        rt["floor_cpu_per_exchange_us"], "paint floor back to back", "µs")
+    timer_wake = per_exchange(timer, "cpu_s", "ticks") * 1e6
+    bare_wake = per_exchange(wake, "cpu_s", "wakeups") * 1e6
+    row("Paint floor: CPU per wake-up of its 50 ms timer, nothing changed", timer_wake, bare_wake,
+        "a C loop sleeping 50 ms", "µs")
+    row("Paint floor: wake-ups (voluntary context switches) per exchange while polling",
+        per_exchange(floor, "voluntary_switches"), cpu["switches_per_exchange"],
+        "ht7250-tool", "", fmt="{:.2f}")
+    row("Paint floor: wake-ups per exchange, back to back", rt["switches"]["floor"],
+        rt["switches"]["reads"], "ht7250-tool", "", fmt="{:.2f}")
+    row("Paint floor: CPU per exchange, back to back, painting held off",
+        rt["floor_still_cpu_per_exchange_us"], rt["still_cpu_per_exchange_us"], "ht7250-tool", "µs")
+    row("Paint floor: a reply's widget changes, painting held off, median", rt["floor_reply"][0],
+        p_med, "libmodbus round trip", "µs")
+    row("Qt serial loop, no window: round trip, median", rt["qt_serial"][0], p_med, "libmodbus",
+        "µs")
+    lines += ["The paint floor (the tool's form making one exchange's widget changes, no serial "
+              "port) polling beside the tool in the same 60 s and back to back in the blocks "
+              "between the tool's; Qt's serial layer alone in the same blocks:", "",
+              "| Figure | Measured | Reference | Ratio | Goal met |",
+              "|---|---|---|---|---|", *rows, ""]
     shown, changed = checked["shown_changes"], checked["reply_changes"]
     lines.append(f"Polling check ({checked['exchanges'][0]} replies, simulator with --drift): "
                  f"fields differing from their reply: {checked['mismatches'][0]}; value changes "
                  f"shown per field {' '.join(shown)} of {' '.join(changed)} in the replies.")
     lines.append("")
     lines.append("Paint events per exchange while polling: "
-                 + ", ".join(checked["paints_per_exchange"]) + ".")
+                 + ", ".join(checked["paints_per_exchange"]) + "; the paint floor's: "
+                 + ", ".join(floor["paints_per_exchange"]) + ".")
     return "\n".join(lines)
 
 
@@ -371,16 +462,18 @@ def main():
         checking = Sim(sim_program, work, "com1-check", ["--drift"])
         try:
             driver = poll_checked(build, env, checking)
+            floors = floors_polling(build, env)
             cpu = poll_real_tool(build, env, drifting)
             out, err = driver.communicate(timeout=POLL_SECONDS + 60)
             checked = key_values(out)
             if "mismatches" not in checked:
                 fail(f"bench-window poll: {err.strip()[-500:]}")
+            floors = {name: collect(p, name) for name, p in floors.items()}
         finally:
             drifting.stop()
             checking.stop()
         print(f"- After the run: {load()}\n")
-        print(table(rt, cpu, checked, starts, memory))
+        print(table(rt, cpu, checked, starts, memory, floors))
 
 
 if __name__ == "__main__":

@@ -12,5 +12,5 @@ ensure_packages "${BUILD_PACKAGES[@]}" python3 libmodbus-dev libx11-dev pkg-conf
 BUILD="$ROOT/build-bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHT_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target ht7250-tool ht7250-sim bench-window bench-floor \
-    bench-modbus bench-mapwait >&2
+    bench-paint-floor bench-qtserial bench-modbus bench-mapwait bench-wake >&2
 exec /usr/bin/python3 "$ROOT/bench/bench.py" "$BUILD" "$@"

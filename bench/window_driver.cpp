@@ -9,20 +9,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QWindow>
-
-#include <sys/resource.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "frmmain.h"
 #include "qt_serial_control.h"
 #include "system_ports.h"
@@ -33,11 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "bench-window: %s\n", what);
-    std::exit(2);
-}
+[[noreturn]] void fail(const char *what) { bench::fail("bench-window", what); }
 
 // Any message box means the run did not go as the bench assumes.
 class FailingBoxes : public MessageBoxes
@@ -46,48 +37,6 @@ public:
     void show(QWidget *, const QString &text, const QString &, Icon) override
     {
         fail(qPrintable(QStringLiteral("message box: ") + text));
-    }
-};
-
-// Calls back when the watched widget gets an event of one type: for the green
-// lamp, its raise (the last step of receive handling) and its paint.
-class OnEvent : public QObject
-{
-public:
-    OnEvent(QObject *parent, QEvent::Type type, std::function<void()> f)
-        : QObject(parent), type_(type), f_(std::move(f))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type_)
-            f_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> f_;
-};
-
-// Counts the paint events each widget gets: what is repainted per exchange.
-class PaintCount : public QObject
-{
-public:
-    std::map<QString, int> counts;
-    bool eventFilter(QObject *o, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++counts[o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className())
-                                               : o->objectName()];
-        return false;
-    }
-    void print(int exchanges) const
-    {
-        std::printf("paints_per_exchange");
-        for (const auto &[name, n] : counts)
-            std::printf(" %s=%.2f", qPrintable(name), double(n) / exchanges);
-        std::printf("\n");
     }
 };
 
@@ -110,24 +59,8 @@ QStringList expectedFields(const QString &replyText)
     return out;
 }
 
-long rssKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 struct Bench {
+    explicit Bench(frmMain &window) : w(window) {}
     frmMain &w;
     std::function<void()> onReply; // run after each green lamp
     int replies = 0;
@@ -139,7 +72,18 @@ struct Bench {
             v << w.txtValue[std::size_t(k)]->text();
         return v;
     }
-    bool fieldsMatchReply() const { return fields() == expectedFields(w.form().txtState->toPlainText()); }
+    // The fields the shown reply must give, worked out again only when its
+    // text changes, so that checking every reply costs the window little.
+    const QStringList &expected()
+    {
+        const QString text = w.form().txtState->toPlainText();
+        if (text != expectedFor_ || expected_.isEmpty()) {
+            expectedFor_ = text;
+            expected_ = expectedFields(text);
+        }
+        return expected_;
+    }
+    bool fieldsMatchReply() { return fields() == expected(); }
 
     // Fails the run when no reply has come for two seconds.
     void watch(QObject *parent)
@@ -152,11 +96,14 @@ struct Bench {
         });
         timer->start(2000);
     }
+
+    QString expectedFor_;
+    QStringList expected_;
 };
 
-int runReads(QApplication &app, Bench &bench, int count, int warmup, bool painted)
+int runReads(QApplication &app, Bench &driver, int count, int warmup, bool painted)
 {
-    PaintCount paints;
+    bench::PaintCount paints;
     app.installEventFilter(&paints);
     std::vector<double> micros;
     micros.reserve(std::size_t(count));
@@ -164,18 +111,18 @@ int runReads(QApplication &app, Bench &bench, int count, int warmup, bool painte
     Clock::time_point started;
     auto read = [&] {
         started = Clock::now();
-        bench.w.comDoOnce_Click();
+        driver.w.comDoOnce_Click();
     };
     long rssAfterWarmup = 0;
-    bench.onReply = [&] {
+    driver.onReply = [&] {
         const auto done = Clock::now();
-        if (bench.replies > warmup)
+        if (driver.replies > warmup)
             micros.push_back(std::chrono::duration<double, std::micro>(done - started).count());
-        if (bench.replies == warmup)
-            rssAfterWarmup = rssKb();
-        if (!bench.fieldsMatchReply())
+        if (driver.replies == warmup)
+            rssAfterWarmup = bench::rssKb();
+        if (!driver.fieldsMatchReply())
             ++mismatches;
-        if (bench.replies == warmup + count)
+        if (driver.replies == warmup + count)
             app.quit();
         else if (!painted)
             QMetaObject::invokeMethod(&app, read, Qt::QueuedConnection);
@@ -184,19 +131,20 @@ int runReads(QApplication &app, Bench &bench, int count, int warmup, bool painte
     // once, the next read's yellow lamp would be painted over a green one
     // that was never shown, and half the painting would go unmeasured.
     if (painted)
-        bench.w.form().imgConnected->installEventFilter(new OnEvent(&app, QEvent::Paint, [&] {
-            if (bench.replies < warmup + count)
+        driver.w.form().imgConnected->installEventFilter(new bench::OnEvent(&app, QEvent::Paint, [&] {
+            if (driver.replies < warmup + count)
                 QMetaObject::invokeMethod(&app, read, Qt::QueuedConnection);
         }));
-    bench.watch(&app);
-    const double cpu0 = cpuSeconds();
+    driver.watch(&app);
+    const bench::Usage u0 = bench::usage();
     QMetaObject::invokeMethod(&app, read, Qt::QueuedConnection);
     app.exec();
-    const double cpu = cpuSeconds() - cpu0;
+    const bench::Usage u1 = bench::usage();
 
-    std::printf("exchanges %d\nmismatches %d\ncpu_s %.6f\n", bench.replies, mismatches, cpu);
-    std::printf("rss_kb_after_warmup %ld\nrss_kb_after_reads %ld\n", rssAfterWarmup, rssKb());
-    paints.print(bench.replies);
+    std::printf("exchanges %d\nmismatches %d\n", driver.replies, mismatches);
+    bench::printUsage(u0, u1);
+    std::printf("rss_kb_after_warmup %ld\nrss_kb_after_reads %ld\n", rssAfterWarmup, bench::rssKb());
+    paints.print(driver.replies);
     std::printf("rtt_us");
     for (double m : micros)
         std::printf(" %.1f", m);
@@ -204,35 +152,36 @@ int runReads(QApplication &app, Bench &bench, int count, int warmup, bool painte
     return mismatches == 0 ? 0 : 1;
 }
 
-int runPoll(QApplication &app, Bench &bench, int seconds)
+int runPoll(QApplication &app, Bench &driver, int seconds)
 {
-    PaintCount paints;
+    bench::PaintCount paints;
     app.installEventFilter(&paints);
     int mismatches = 0;
     std::array<int, 5> shownChanges{}, replyChanges{};
-    QStringList last = bench.fields();
+    QStringList last = driver.fields();
     for (int k = 0; k < 5; ++k)
-        QObject::connect(bench.w.txtValue[std::size_t(k)], &QLineEdit::textChanged, &app,
+        QObject::connect(driver.w.txtValue[std::size_t(k)], &QLineEdit::textChanged, &app,
                          [&shownChanges, k] { ++shownChanges[std::size_t(k)]; });
-    bench.onReply = [&] {
-        const QStringList expected = expectedFields(bench.w.form().txtState->toPlainText());
+    driver.onReply = [&] {
+        const QStringList expected = driver.expected();
         for (int k = 0; k < 5 && k < expected.size(); ++k)
             if (expected[k] != last[k])
                 ++replyChanges[std::size_t(k)];
         if (!expected.isEmpty())
             last = expected;
-        if (!bench.fieldsMatchReply())
+        if (!driver.fieldsMatchReply())
             ++mismatches;
     };
-    bench.w.form().txtTimerSet->setText(QStringLiteral("50"));
-    const double cpu0 = cpuSeconds();
-    bench.w.cmdOneM_Click();
-    bench.watch(&app);
+    driver.w.form().txtTimerSet->setText(QStringLiteral("50"));
+    const bench::Usage u0 = bench::usage();
+    driver.w.cmdOneM_Click();
+    driver.watch(&app);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     app.exec();
-    const double cpu = cpuSeconds() - cpu0;
+    const bench::Usage u1 = bench::usage();
 
-    std::printf("exchanges %d\nmismatches %d\ncpu_s %.6f\n", bench.replies, mismatches, cpu);
+    std::printf("exchanges %d\nmismatches %d\n", driver.replies, mismatches);
+    bench::printUsage(u0, u1);
     std::printf("reply_changes");
     for (int c : replyChanges)
         std::printf(" %d", c);
@@ -240,7 +189,7 @@ int runPoll(QApplication &app, Bench &bench, int seconds)
     for (int c : shownChanges)
         std::printf(" %d", c);
     std::printf("\n");
-    paints.print(bench.replies);
+    paints.print(driver.replies);
     return mismatches == 0 && shownChanges == replyChanges ? 0 : 1;
 }
 
@@ -248,38 +197,34 @@ int runPoll(QApplication &app, Bench &bench, int seconds)
 
 int main(int argc, char *argv[])
 {
+    prepareToolPlatform(); // as main.cpp
     QApplication app(argc, argv);
-    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int n = argc > 2 ? std::atoi(argv[2]) : 0;
-    const bool reads = mode == QLatin1String("reads") || mode == QLatin1String("still");
-    if ((!reads && mode != QLatin1String("poll")) || n < 1)
-        fail("usage: bench-window reads|still N [WARMUP] | poll SECONDS");
+    const bench::Command c = bench::command(argc, argv, "bench-window", {"reads", "still", "poll"},
+                                            50, "usage: bench-window reads|still N [WARMUP] | poll SECONDS");
+    const bool reads = c.mode != QLatin1String("poll");
 
     // As main.cpp sets up the tool.
     setUpToolApplication();
     FailingBoxes boxes;
     frmMain window(std::make_unique<QtSerialControl>(&deviceForComHere), boxes);
     showToolWindow(window);
-    while (!window.windowHandle() || !window.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
+    bench::waitUntilShown(window);
     if (!window.MSComm1.portOpen())
         fail("COM1 did not open (set HT7250_COM1)");
-    std::printf("rss_kb_after_startup %ld\n", rssKb());
+    std::printf("rss_kb_after_startup %ld\n", bench::rssKb());
 
-    Bench bench{window, {}};
-    window.form().imgConnected->installEventFilter(new OnEvent(&app, QEvent::ZOrderChange, [&bench] {
-        ++bench.replies;
-        if (bench.onReply)
-            bench.onReply();
+    Bench driver(window);
+    window.form().imgConnected->installEventFilter(new bench::OnEvent(&app, QEvent::ZOrderChange, [&driver] {
+        ++driver.replies;
+        if (driver.onReply)
+            driver.onReply();
     }));
     // The fields are still written and checked; only their repaint is held off,
     // which leaves the cost of the logic and the serial layer alone.
-    const bool still = mode == QLatin1String("still");
+    const bool still = c.mode == QLatin1String("still");
     if (still)
         window.setUpdatesEnabled(false);
-    const int result = reads ? runReads(app, bench, n, argc > 3 ? std::atoi(argv[3]) : 50, !still)
-                             : runPoll(app, bench, n);
+    const int result = reads ? runReads(app, driver, c.n, c.second, !still) : runPoll(app, driver, c.n);
     std::fflush(stdout);
     return result;
 }

@@ -1,9 +1,15 @@
 // What the window spends: an exchange repaints only what it changed, and
-// leaves on screen what a full repaint draws; the port list scans the
-// system's ports when it opens, not at start-up.
+// leaves on screen what a full repaint draws; the reply box, which is no
+// longer laid out again when its hidden bar's range changes, still scrolls
+// and copies; the port list scans the system's ports when it opens, not at
+// start-up.
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -46,6 +52,8 @@ private slots:
     void initTestCase() { useToolStyle(); }
     void exchangeRepaintsWhatChanged_data();
     void exchangeRepaintsWhatChanged();
+    void replyBoxScrollsAndCopies_data();
+    void replyBoxScrollsAndCopies();
     void portTipsFollowTheListOpening();
 };
 
@@ -100,6 +108,50 @@ void TestWindowCost::exchangeRepaintsWhatChanged()
     const QImage onScreen = f.w->screen()->grabWindow(f.w->winId()).toImage();
     const QImage fresh = f.w->grab().toImage();
     QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestWindowCost::replyBoxScrollsAndCopies_data()
+{
+    QTest::addColumn<int>("registers");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one register, one line") << 1 << 1;
+    QTest::newRow("five registers, two lines") << 5 << 2;
+    QTest::newRow("eight registers, three lines in a box of two") << 8 << 3;
+}
+
+// Whatever a reply's length, its box keeps its place with no bar, the end of
+// the text scrolls into view, and the whole text is selected and copied.
+void TestWindowCost::replyBoxScrollsAndCopies()
+{
+    QFETCH(int, registers);
+    QFETCH(int, lines);
+
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QPlainTextEdit *box = f.ui().txtState;
+    const QRect viewport = box->viewport()->geometry();
+    f.ui().txtDataLength->setText(QString::number(registers));
+    // A short reply, then a long one and a short one again: the range of the
+    // vertical bar changes at each.
+    for (int n : {1, registers, 1, registers}) {
+        f.click(f.ui().comDoOnce);
+        f.comm->deliver(dataReply(QList<int>(n, 0x1234)));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(box->document()->firstBlock().layout()->lineCount(), lines);
+    QCOMPARE(box->viewport()->geometry(), viewport);
+    QVERIFY(!box->verticalScrollBar()->isVisible());
+    QVERIFY(!box->horizontalScrollBar()->isVisible());
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(box->viewport()->rect().contains(box->cursorRect()));
+    QCOMPARE(box->verticalScrollBar()->value() > 0, lines > 2);
+
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), box->toPlainText());
+    QCOMPARE(box->toPlainText().count(QLatin1Char(' ')), 2 * registers + 5);
 }
 
 // The tips name the device behind each number as it is when the list opens,

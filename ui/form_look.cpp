@@ -1,8 +1,10 @@
 #include "form_look.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include "ui_frmmain.h"
@@ -47,10 +49,18 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     ui.Picture2->setAutoFillBackground(true);
     // What changes at every exchange paints its own grey, so that the group
     // box, the window and the lamps behind are not repainted each time.
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter,
-                                                      ui.imgConnected, ui.ImgYellow,
-                                                      ui.imgNotConnected})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter})
         w->setAutoFillBackground(true);
+    // A lamp picture without a transparent pixel covers its whole label: no
+    // grey needs painting under it first (green and yellow; red has a clear
+    // corner and keeps its grey).
+    for (QLabel *lamp : {ui.imgConnected, ui.ImgYellow, ui.imgNotConnected}) {
+        if (lamp->hasScaledContents() && lamp->contentsRect() == lamp->rect()
+            && !lamp->pixmap().hasAlphaChannel())
+            lamp->setAttribute(Qt::WA_OpaquePaintEvent);
+        else
+            lamp->setAutoFillBackground(true);
+    }
     // Line1_0 covers the event counter's last column; a counter change that
     // left that column out no longer repaints the line. Equal margins keep the
     // text where it was.
@@ -77,6 +87,19 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     for (QPlainTextEdit *box : {ui.txtCommand, ui.txtState}) {
         box->setFont(hex);
         box->document()->setDocumentMargin(1);
+        // An eight-register reply is three lines in a box that shows two.
+        QObject::connect(box, &QPlainTextEdit::textChanged, box,
+                         [box] { box->setToolTip(box->toPlainText()); });
+        // A reply's second line changes the range of the vertical bar, and at
+        // each change Qt lays the box out again to show or hide its bars. With
+        // both bars always off that moves nothing, but it marks the opaque
+        // regions of the box, its group and the window stale, to be summed up
+        // again over the whole form at the next paint: twice an exchange.
+        if (box->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+            && box->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            for (QScrollBar *bar : {box->verticalScrollBar(), box->horizontalScrollBar()})
+                QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), box,
+                                    SLOT(_q_showOrHideScrollBars()));
     }
 
     // Never shown in this tool.

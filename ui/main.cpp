@@ -7,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    prepareToolPlatform();
     QApplication app(argc, argv);
     setUpToolApplication();
     QtMessageBoxes boxes(QStringLiteral("HT7250 传感器工具"));

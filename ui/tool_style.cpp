@@ -6,6 +6,18 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+void prepareToolPlatform()
+{
+    // On X11, after a frame handed over in shared memory, the next one that
+    // paints the same place first waits for a round trip to the server. Both
+    // frames of every exchange paint the lamp and the reply box, so every
+    // frame cost two threads a wake-up. The few kilobytes of a frame go
+    // through the socket instead, with nothing to wait for. Other platforms
+    // do not read the variable; one the user set is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void useToolStyle()
 {
     // One look on every desktop, the classic one of a bench tool; the window

@@ -2,6 +2,10 @@
 
 class QWidget;
 
+// What the platform plugin must know before the application object is made:
+// main() and the benchmark's windows call it first.
+void prepareToolPlatform();
+
 // Gives the whole application the look the form is measured for: the classic
 // "Windows" style. main() and the layout tests both call it, so the tests
 // measure captions with the frames and margins the tool really draws.

@@ -121,9 +121,6 @@ void frmMain::connectControls()
     connect(ui->cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(ui->cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     MSComm1.setOnComm([this] { MSComm1_OnComm(); });
-    // An eight-register reply is three lines in a box that shows two.
-    for (QPlainTextEdit *box : {ui->txtCommand, ui->txtState})
-        connect(box, &QPlainTextEdit::textChanged, box, [box] { box->setToolTip(box->toPlainText()); });
 }
 
 void frmMain::refreshPortTips()
@@ -147,20 +144,12 @@ void frmMain::chooseItem(QComboBox *combo, int index)
 
 void frmMain::setLamp(Lamp colour)
 {
-    QLabel *image = colour == Lamp::Green    ? ui->imgConnected
-                    : colour == Lamp::Yellow ? ui->ImgYellow
-                                             : ui->imgNotConnected;
-    image->raise();
+    form::showLamp(*ui, colour);
 }
 
 frmMain::Lamp frmMain::lamp() const
 {
-    QWidget *front = ui->Picture2->childAt(ui->imgNotConnected->geometry().center());
-    if (front == ui->imgConnected)
-        return Lamp::Green;
-    if (front == ui->ImgYellow)
-        return Lamp::Yellow;
-    return Lamp::Red;
+    return form::shownLamp(*ui);
 }
 
 void frmMain::showMessage(const QString &text, const QString &title, MessageBoxes::Icon icon)

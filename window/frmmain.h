@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "entry_hold.h"
+#include "exchange_view.h"
 #include "frames.h"
 #include "ht7250.h"
 #include "message_boxes.h"
@@ -25,7 +26,7 @@ class frmMain : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Lamp { Green, Yellow, Red };
+    using Lamp = form::Lamp;
 
     // Runs the load steps before it returns; the window is then ready to show.
     frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidget *parent = nullptr);

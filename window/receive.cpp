@@ -13,7 +13,7 @@ void frmMain::MSComm1_OnComm()
 {
     if (CommEventCount < std::numeric_limits<std::int32_t>::max())
         ++CommEventCount;
-    ui->lblErrCounter->setText(QString::number(CommEventCount));
+    form::showCount(*ui->lblErrCounter, CommEventCount);
     if (MSComm1.commEvent() != SerialControl::Receive)
         return;
 
@@ -21,7 +21,7 @@ void frmMain::MSComm1_OnComm()
     MSComm1.setInBufferCount(0);
     const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     const std::size_t n = std::size_t(bytes.size());
-    ui->txtState->document()->setPlainText(QString::fromStdString(modbus::replyText(b, n)));
+    form::showReplyText(*ui, QString::fromStdString(modbus::replyText(b, n)));
 
     // Only a reply that checks reaches the fields and turns the lamp green;
     // noise, a bad CRC or an exception is shown above and nothing more.
@@ -43,10 +43,9 @@ void frmMain::MSComm1_OnComm()
                         field->setPalette(pal);
                     }
                 } else {
-                    const QString text = QString::fromStdString(w.text);
-                    // An unchanged value costs no repaint; a held entry waits for its button.
-                    if (field->text() != text && !holds_.held(field))
-                        field->setText(text);
+                    // A held entry waits for its button.
+                    if (!holds_.held(field))
+                        form::showValue(*field, QString::fromStdString(w.text));
                 }
             }
         }

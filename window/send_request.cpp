@@ -24,7 +24,7 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
     if (service) {
         ReplyMode = request.replyMode;
         CmdText.clear();
-        ui->txtState->document()->clear();
+        form::emptyReplyBox(*ui);
     }
     // Bytes still waiting belong to an older request; no event while the
     // frame is built.
@@ -59,7 +59,5 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
 void frmMain::showRequestText(const QString &text)
 {
     CmdText = text;
-    // Polling repeats one request: the same text costs no relayout or repaint.
-    if (ui->txtCommand->toPlainText() != CmdText)
-        ui->txtCommand->setPlainText(CmdText);
+    form::showRequestText(*ui, CmdText);
 }

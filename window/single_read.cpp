@@ -54,9 +54,9 @@ void frmMain::singleRead(bool fromTick)
         byte[field] = std::uint8_t(*fits);
     }
 
-    ui->txtState->document()->clear(); // the widget's clear() also rebuilds its cursor
+    form::emptyReplyBox(*ui);
     const qint64 requests = ui->lblCounter->text().toLongLong() + 1;
-    ui->lblCounter->setText(QString::number(requests));
+    form::showCount(*ui->lblCounter, requests);
     if (ui->lblErrCounter->text().toLongLong() > requests)
         return;
 
