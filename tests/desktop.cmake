@@ -2,6 +2,9 @@
 # dark theme, the install tree and package, the serial-permission advice.
 ht_add_test(tst_accessibility SOURCES tst_accessibility.cpp LIBS ht_window_fixture)
 ht_add_test(tst_theme SOURCES tst_theme.cpp LIBS ht_window_fixture)
+if(WIN32) # the Linux install tree, the Debian package and the dialout group
+    return()
+endif()
 
 add_test(NAME tst_install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_install.sh ${CMAKE_BINARY_DIR})
 add_test(NAME tst_package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_install.sh ${CMAKE_BINARY_DIR} deb)

@@ -1,6 +1,9 @@
 # Hostile input on a scripted port; line-fault drills and the soak on the
 # real serial layer against ht7250-sim.
 ht_add_test(tst_hostile_input SOURCES tst_hostile_input.cpp LIBS ht_window_fixture)
+if(WIN32) # the drills and the soak run the simulator on ptys
+    return()
+endif()
 
 foreach(drill tst_drill_vanish tst_drill_line)
     ht_add_test(${drill} SOURCES ${drill}.cpp tst_drill_watch.h LIBS ht_real_window LABELS drill

@@ -111,10 +111,18 @@ void TestAccessibility::names()
     QVERIFY(w);
     QVERIFY(w->isVisible());
     if (auto *combo = qobject_cast<QComboBox *>(w)) {
-        // A list's name on Linux is its current text; readers take the caption
-        // from the label relation, and its field is named after the caption.
+        // Each platform's readers have their own rule for a list, and Qt
+        // follows it: on Linux (AT-SPI, as GTK does) its name is its current
+        // text and the caption comes from the label relation; on Windows (UI
+        // Automation) its name is the caption and the current text its value.
+#ifdef Q_OS_WIN
+        QCOMPARE(accessibleText(w, QAccessible::Name), name);
+        QCOMPARE(accessibleText(w, QAccessible::Value), combo->currentText());
+#else
         QCOMPARE(accessibleText(w, QAccessible::Name), combo->currentText());
+#endif
         QVERIFY2(labelledBy(w).contains(name), qPrintable(labelledBy(w).join(u'|')));
+        // Its field, where the focus and the typing go, is named after the caption.
         QCOMPARE(accessibleText(combo->lineEdit(), QAccessible::Name), name);
     } else {
         QCOMPARE(accessibleText(w, QAccessible::Name), name);

@@ -3,10 +3,6 @@ ht_add_test(tst_framing SOURCES tst_framing.cpp LIBS ht_modbus)
 ht_add_test(tst_number SOURCES tst_number.cpp LIBS ht_input)
 ht_add_test(tst_reply SOURCES tst_reply.cpp LIBS ht_modbus ht_input)
 ht_add_test(tst_serial_pure SOURCES tst_serial_pure.cpp LIBS ht_serial_pure)
-if(WIN32) # what follows needs the window or a pty
-    return()
-endif()
-
 # The window on a scripted port.
 add_library(ht_window_fixture INTERFACE)
 target_include_directories(ht_window_fixture INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -17,8 +13,11 @@ target_link_libraries(ht_window_fixture INTERFACE ht_window Qt6::Test)
 ht_add_test(tst_single_read SOURCES tst_single_read.cpp LIBS ht_window_fixture)
 ht_add_test(tst_receive SOURCES tst_receive.cpp LIBS ht_window_fixture)
 ht_add_test(tst_typed_entry SOURCES tst_typed_entry.cpp LIBS ht_window_fixture)
-ht_add_test(tst_qt_serial SOURCES tst_qt_serial.cpp pty_pair.h LIBS ht_serial)
 ht_add_test(tst_port_handling SOURCES tst_port_handling.cpp LIBS ht_window_fixture)
+if(WIN32) # the serial control on QSerialPort and the simulator's ptys are Linux's
+    return()
+endif()
+ht_add_test(tst_qt_serial SOURCES tst_qt_serial.cpp pty_pair.h LIBS ht_serial)
 
 # The real window on the real serial layer, for tests against ht7250-sim.
 add_library(ht_real_window INTERFACE)

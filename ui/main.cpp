@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "frmmain.h"
-#include "qt_serial_control.h"
+#include "platform_serial_control.h"
 #include "system_ports.h"
 #include "tool_style.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     setUpToolApplication();
     QtMessageBoxes boxes(QStringLiteral("HT7250 传感器工具"));
-    frmMain window(std::make_unique<QtSerialControl>(&deviceForComHere), boxes);
+    frmMain window(std::make_unique<PlatformSerialControl>(&deviceForComHere), boxes);
     showToolWindow(window);
     return app.exec();
 }

@@ -25,8 +25,9 @@ void nameAfter(QWidget *control, QLabel *caption)
     control->setAccessibleName(captionOf(caption));
     caption->setBuddy(control);
     // On Linux Qt names a list after its current text, as GTK does, and gives
-    // the caption through the label relation the buddy makes; the list's own
-    // field, where the focus and the typing go, carries the caption as its name.
+    // the caption through the label relation the buddy makes (on Windows the
+    // name is the caption); the list's own field, where the focus and the
+    // typing go, carries the caption as its name on both.
     if (auto *combo = qobject_cast<QComboBox *>(control); combo && combo->lineEdit())
         combo->lineEdit()->setAccessibleName(control->accessibleName());
 }
