@@ -22,3 +22,21 @@ if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
 else()
     message(STATUS "tst_win_serial is built but not run: it needs HT_HOST_SIM and Wine")
 endif()
+
+# The package as a technician gets it: installed silently into a Wine prefix
+# of its own, its window driven from the installed folder against ht7250-sim
+# behind COM1, by a test program and by clicks on the installed tool itself
+# on a virtual display (windows/installed_harness.sh), then uninstalled.
+add_executable(tst_win_installed tst_win_installed.cpp)
+target_link_libraries(tst_win_installed PRIVATE Qt6::Test ht_window_fixture)
+set_target_properties(tst_win_installed PROPERTIES AUTOUIC_SEARCH_PATHS "${HT_FORM_DIR}")
+if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME tst_win_installed COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installed_harness.sh
+             ${HT_WINDOWS_SETUP} ${HT_WINDOWS_ZIP} ${HT_HOST_SIM} ${HT_FORM_DIR}/frmmain.ui
+             ${CMAKE_BINARY_DIR}/installed --
+             ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh $<TARGET_FILE:tst_win_installed>
+             ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6Test.dll)
+    set_tests_properties(tst_win_installed PROPERTIES LABELS windows TIMEOUT 300)
+else()
+    message(STATUS "tst_win_installed is built but not run: it needs HT_HOST_SIM and Wine")
+endif()
