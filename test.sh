@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite; then the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# fuzz target for a minute (HT_FUZZ_SECONDS). Extra arguments go to ctest.
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, each
+# fuzz target for a minute (HT_FUZZ_SECONDS), and the Windows build's suite
+# under Wine. Extra arguments go to each ctest.
 # Each line below is one stage; scripts/deps.sh has the helpers.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")" && pwd)
@@ -28,3 +29,7 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$ROOT/build-asan" "${ctest_args[@]}" -LE soak "$@"
 
 show_stage "Fuzzing (build-fuzz/)" "$ROOT/fuzz/run.sh" "${HT_FUZZ_SECONDS:-60}"
+
+# The Windows build (Qt for Windows built once into ~/.cache/ht7250/), its
+# installer, and its tests under Wine.
+show_stage "Windows build and tests under Wine (build-windows/)" "$ROOT/packaging/windows/test.sh" "$@"

@@ -36,7 +36,12 @@ if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
              ${CMAKE_BINARY_DIR}/installed --
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh $<TARGET_FILE:tst_win_installed>
              ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6Test.dll)
-    set_tests_properties(tst_win_installed PROPERTIES LABELS windows TIMEOUT 300)
+    set_tests_properties(tst_win_installed PROPERTIES LABELS windows TIMEOUT 300
+                         FIXTURES_REQUIRED win_package)
+    # CTest alone then tries the package of this very build.
+    add_test(NAME windows_package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+             --target ht_windows_package)
+    set_tests_properties(windows_package PROPERTIES LABELS windows FIXTURES_SETUP win_package)
 else()
     message(STATUS "tst_win_installed is built but not run: it needs HT_HOST_SIM and Wine")
 endif()

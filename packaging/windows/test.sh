@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# The Windows side's tests, on this Linux machine: builds Qt for Windows if
-# the cache has none (packaging/windows/build-qt.sh), cross-builds the parts
-# that build for Windows into build-windows/, and runs their tests under
-# Wine. The Win32 serial control's own tests run against ht7250-sim from the
-# Linux build (build/, made here if missing). Extra arguments go to ctest.
+# The Windows side, on this Linux machine, one stage a line as in test.sh:
+# Qt for Windows built once into a cache (build-qt.sh), the tool and its
+# tests cross-built into build-windows/, the installer and the zip made, and
+# the tests run under Wine: the window's suites, the Win32 serial control
+# and the installed package against ht7250-sim, which comes from the Linux
+# build (build/, made here if missing). Extra arguments go to ctest.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/deps.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 python3
-qt=$("$ROOT/packaging/windows/build-qt.sh")
+# mingw-w64 and Wine; NSIS for the installer; a virtual display, clicks and
+# screenshots for the installed tool; python3 reads the form's geometry.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis python3 xvfb xdotool imagemagick)
+ensure_packages --for "the Windows build and its tests" "${COMPILE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
-# The simulator is a Linux program: only it is needed from the host build.
-[ -f "$ROOT/build/build.ninja" ] || cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$ROOT/build" --target ht7250-sim
+# build-qt.sh prints the prefix on stdout; its log goes with the others.
+log=$HT_LOGS/build-windows.log
+mkdir -p "$HT_LOGS"
+prefix_file=$HT_LOGS/qt-windows-prefix
+run_stage "Qt for Windows (built once, then reused)" "$HT_LOGS/qt-windows.log" \
+    sh -c '"$1" >"$2"' sh "$ROOT/packaging/windows/build-qt.sh" "$prefix_file"
+qt=$(cat "$prefix_file")
+
+build_tree "$ROOT/build" RelWithDebInfo --target ht7250-sim
 
 # Configured each time, which is quick, so a new Qt prefix takes effect.
 win=$ROOT/build-windows
-cmake -S "$ROOT" -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+run_stage "Configure build-windows/" "$log" \
+    cmake -S "$ROOT" -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DHT_HOST_SIM="$ROOT/build/sim/ht7250-sim" >/dev/null
-cmake --build "$win" -j "$(nproc)"
-ctest --test-dir "$win" --output-on-failure -j "$(nproc)" "$@"
+    -DHT_HOST_SIM="$ROOT/build/sim/ht7250-sim"
+run_stage "Cross-compile build-windows/" "$log" cmake --build "$win" -j "$(nproc)"
+run_stage "Installer and zip" "$log" cmake --build "$win" --target ht_windows_package
+show_stage "Windows tests under Wine (build-windows/)" \
+    ctest --test-dir "$win" --output-on-failure -j "$(nproc)" "$@"
