@@ -414,7 +414,12 @@ void TestLayout::captionsFitWidth()
         for (int i = 0; i < c->count(); ++i)
             texts << c->itemText(i);
         for (const QString &t : texts)
-            QVERIFY2(e->fontMetrics().horizontalAdvance(t) <= room, qPrintable(c->objectName() + ": " + t));
+            QVERIFY2(e->fontMetrics().horizontalAdvance(t) <= room,
+                     qPrintable(QStringLiteral("%1: %2 takes %3 px of %4 (%5)")
+                                    .arg(c->objectName(), t)
+                                    .arg(e->fontMetrics().horizontalAdvance(t))
+                                    .arg(room)
+                                    .arg(QFontInfo(e->font()).family())));
     }
     for (const QGroupBox *g : m_window.findChildren<QGroupBox *>()) {
         QStyleOptionGroupBox opt;

@@ -1,6 +1,7 @@
 #include "tool_style.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 #include <QScreen>
 #include <QStyleFactory>
@@ -16,6 +17,13 @@ void prepareToolPlatform()
     // do not read the variable; one the user set is left as it is.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+#ifdef Q_OS_WIN
+    // Qt's FreeType engine rather than GDI, which rounds every advance to a
+    // whole pixel: the texts then take the room they take on Linux, where
+    // the form's fixed geometry is checked (useToolStyle sets the hinting).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
 }
 
 void useToolStyle()
@@ -23,6 +31,20 @@ void useToolStyle()
     // One look on every desktop, the classic one of a bench tool; the window
     // sets its own palette. (Fusion shades group-box insides off the grey.)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+#ifdef Q_OS_WIN
+    // The form's face is Linux's; where Windows lacks it, Windows's own
+    // Simplified Chinese faces take its place, not whatever CJK face Qt's
+    // fallback meets first for the user's locale: SimSun, the face the
+    // form's fixed geometry was drawn for, then YaHei.
+    QFont::insertSubstitutions(QStringLiteral("Noto Sans CJK SC"),
+                               {QStringLiteral("SimSun"), QStringLiteral("Microsoft YaHei")});
+    // FreeType draws the texts there (prepareToolPlatform), hinted vertically
+    // only as on Linux, so each advance keeps its fraction: the captions are
+    // measured that way, and whole-pixel advances push "COM10" out of its list.
+    QFont font = QApplication::font();
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    QApplication::setFont(font);
+#endif
 }
 
 void setUpToolApplication()

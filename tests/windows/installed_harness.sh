@@ -83,7 +83,7 @@ say "installed: $(wc -l <"$dir/got") files, shortcut \"$name\""
 cp "$program" "$qt_test" "$installed/"
 win_installed='C:\Program Files\HT7250 Sensor Tool'
 status=0
-HT_WIN_SIM_LOG=$(winpath "$work/sim.log") QT_QPA_PLATFORM=windows \
+HT_WIN_SIM_LOG=$(winpath "$work/sim.log") QT_QPA_PLATFORM=windows:fontengine=freetype \
     wine "$win_installed\\$(basename "$program")" || status=$?
 rm -f "$installed/$(basename "$program")" "$installed/$(basename "$qt_test")"
 [ $status -eq 0 ] || fail "$(basename "$program") failed"

@@ -26,8 +26,13 @@ while IFS= read -r name; do
 done < <(compgen -e | grep '^QT_' || true)
 
 # The first program makes the prefix; tests started in parallel wait for it.
+# Debian's Wine has no fonts of its own and finds the host's through
+# fontconfig; Liberation Sans stands in for Arial there, as on Linux.
 if [ ! -f "$prefix/system.reg" ]; then
     mkdir -p "$(dirname "$prefix")"
-    flock "$prefix.lock" sh -c '[ -f "$1/system.reg" ] || "$2" wineboot -i >/dev/null 2>&1' sh "$prefix" "$wine"
+    flock "$prefix.lock" sh -c '[ -f "$1/system.reg" ] && exit
+        "$2" wineboot -i >/dev/null 2>&1 &&
+        "$2" reg add "HKCU\Software\Wine\Fonts\Replacements" /v Arial /d "Liberation Sans" /f >/dev/null 2>&1' \
+        sh "$prefix" "$wine"
 fi
 exec "$wine" "$@"
