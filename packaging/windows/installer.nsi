@@ -32,6 +32,16 @@ Name "$(ToolName)"
 Caption "$(ToolName) ${VERSION}"
 BrandingText " "
 
+!include FileFunc.nsh
+; The language follows Windows's; /LANG=2052 (Chinese) or /LANG=1033
+; (English) chooses it for a silent install.
+Function .onInit
+    ${GetParameters} $0
+    ${GetOptions} $0 "/LANG=" $1
+    StrCmp $1 "" +2
+    StrCpy $LANGUAGE $1
+FunctionEnd
+
 Page directory
 Page instfiles
 UninstPage uninstConfirm

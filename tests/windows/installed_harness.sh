@@ -13,7 +13,8 @@
 # 3. starts the installed ht7250-tool.exe itself, clicks 单次 and 设置 where
 #    FORM (the .ui) puts them, and checks the simulator's log and the lamp
 #    on the screen; the screenshots stay in WORK;
-# 4. uninstalls silently and checks that nothing of the package is left.
+# 4. uninstalls silently and checks that nothing of the package is left;
+# 5. does both again in Chinese (/LANG=2052).
 set -euo pipefail
 [ $# -eq 9 ] && [ "$6" = -- ] || {
     echo "usage: $0 SETUP ZIP SIM FORM WORK -- WINE_RUN TEST_PROGRAM QT_TEST_DLL" >&2; exit 2; }
@@ -22,7 +23,8 @@ prefix=$work/prefix
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver64}
 say() { echo "installed_harness: $*" >&2; }
 fail() { say "FAIL: $*"; exit 1; }
-wine() { HT_WINE_PREFIX=$prefix "$wine_run" "$prefix" -- "$@"; }
+# Wine names Unix files in the locale's character set: UTF-8, for the Chinese shortcut.
+wine() { LC_ALL=C.UTF-8 HT_WINE_PREFIX=$prefix "$wine_run" "$prefix" -- "$@"; }
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -70,7 +72,8 @@ installed=$prefix/drive_c/Program\ Files/HT7250\ Sensor\ Tool
 (cmake -E tar tf "$zip" | sed -n 's|^[^/]*/||p' | grep -v '/$' | grep . ; echo uninstall.exe) | sort >"$dir/expected"
 (cd "$installed" && find . -type f | sed 's|^\./||' | sort) >"$dir/got"
 diff -u "$dir/expected" "$dir/got" >&2 || fail "the installed files are not the zip's"
-name=$(sed -n 's/^Name=//p' "$(dirname "$form")/../packaging/ht7250-tool.desktop")
+desktop=$(dirname "$form")/../packaging/ht7250-tool.desktop
+name=$(sed -n 's/^Name=//p' "$desktop")
 link=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/$name.lnk
 [ -f "$link" ] || fail "no shortcut \"$name.lnk\" in the Start menu"
 grep -aq 'ht7250-tool.exe' "$link" || fail "the shortcut does not start ht7250-tool.exe"
@@ -160,10 +163,25 @@ say "the installed tool read and wrote through COM1; screenshots in $work"
 # 4. The silent uninstall: _?= keeps it in place, so it ends before we look.
 # The uninstaller finds _?= only unquoted, as the last thing on its command
 # line, which a batch file gives it as written (wine would quote it).
-printf '"%s\\uninstall.exe" /S _?=%s\r\n' "$win_installed" "$win_installed" >"$dir/uninstall.bat"
-wine cmd /c "$(winpath "$dir/uninstall.bat")" >/dev/null || fail "the uninstaller exited with $?"
-left=$(cd "$installed" && find . -type f ! -name uninstall.exe | sed 's|^\./||')
-[ -z "$left" ] || fail "left after uninstalling: $left"
-[ ! -e "$link" ] || fail "the shortcut is left after uninstalling"
-! wine reg query "$key" >/dev/null 2>&1 || fail "the Apps & features entry is left after uninstalling"
+uninstall() { # shortcut
+    printf '"%s\\uninstall.exe" /S _?=%s\r\n' "$win_installed" "$win_installed" >"$dir/uninstall.bat"
+    wine cmd /c "$(winpath "$dir/uninstall.bat")" >/dev/null || fail "the uninstaller exited with $?"
+    left=$(cd "$installed" && find . -type f ! -name uninstall.exe | sed 's|^\./||')
+    [ -z "$left" ] || fail "left after uninstalling: $left"
+    [ ! -e "$1" ] || fail "the shortcut is left after uninstalling"
+    ! wine reg query "$key" >/dev/null 2>&1 || fail "the Apps & features entry is left after uninstalling"
+}
+uninstall "$link"
 say "uninstalled"
+
+# 5. In Chinese: the shortcut and the entry take the launcher entry's Chinese name.
+wine "$(winpath "$setup")" /S /LANG=2052 || fail "the Chinese install exited with $?"
+zh=$(sed -n 's/^Name\[zh_CN\]=//p' "$desktop")
+zh_link=$(dirname "$link")/$zh.lnk
+[ -f "$zh_link" ] || fail "no shortcut \"$zh.lnk\" after a Chinese install: $(ls "$(dirname "$link")")"
+# reg query would print the name in the console's code page; an export is UTF-16.
+wine reg export "$key" "$(winpath "$dir/entry.reg")" /y >/dev/null 2>&1
+iconv -f UTF-16 -t UTF-8 "$dir/entry.reg" | grep -q "\"DisplayName\"=\"$zh\"" ||
+    fail "the Chinese install's entry is not named $zh"
+uninstall "$zh_link"
+say "installed and uninstalled in Chinese: shortcut \"$zh\""
