@@ -6,7 +6,8 @@
 #
 # 1. installs SETUP silently (/S) into a fresh Wine prefix in WORK, and checks
 #    that it holds what ZIP holds, the Start-menu shortcut and the entry in
-#    Apps & features;
+#    Apps & features, and that the executable is a window program with the
+#    window's icon;
 # 2. runs TEST_PROGRAM (with Qt's test library, which the package lacks)
 #    from the installed folder: the window on the Win32 serial control reads,
 #    writes and reads again;
@@ -80,6 +81,23 @@ grep -aq 'ht7250-tool.exe' "$link" || fail "the shortcut does not start ht7250-t
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ht7250-tool'
 wine reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
     fail "no uninstall entry in Apps & features"
+# The executable is a window program (no console opens beside it), and the
+# icon in its resources is the one beside it, the window's own picture.
+python3 - "$installed/ht7250-tool.exe" "$installed/ht7250-tool.ico" <<'PY' || fail "ht7250-tool.exe"
+import struct, sys
+exe, ico = (open(f, 'rb').read() for f in sys.argv[1:])
+pe = struct.unpack_from('<I', exe, 0x3c)[0]
+subsystem = struct.unpack_from('<H', exe, pe + 24 + 68)[0]  # in the optional header
+if subsystem != 2:
+    sys.exit('ht7250-tool.exe: subsystem %d, not 2 (a window program)' % subsystem)
+for i in range(struct.unpack_from('<H', ico, 4)[0]):
+    size, offset = struct.unpack_from('<II', ico, 6 + 16 * i + 8)
+    if ico[offset:offset + size] not in exe:
+        sys.exit('ht7250-tool.exe: image %d of ht7250-tool.ico is not among its resources' % i)
+PY
+xpm=$(dirname "$form")/images/ht7250-tool.xpm
+differ=$(compare -metric AE "$installed/ht7250-tool.ico[1]" "$xpm" null: 2>&1) || true
+[ "$differ" = 0 ] || fail "the icon's 32-pixel image is not the window's ($differ pixels differ)"
 say "installed: $(wc -l <"$dir/got") files, shortcut \"$name\""
 
 # 2. The test program among the installed files; it leaves with them.
