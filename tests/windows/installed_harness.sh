@@ -110,7 +110,7 @@ rm -f "$installed/$(basename "$program")" "$installed/$(basename "$qt_test")"
 [ $status -eq 0 ] || fail "$(basename "$program") failed"
 
 # 3. The installed tool itself, clicked as a technician would.
-centre() { # widget: its centre in the window, from the form
+geometry() { # widget: "x y width height" in the window, from the form
     python3 - "$form" "$1" <<'PY'
 import sys, xml.etree.ElementTree as ET
 # Each geometry is its parent's; the form's own is the window's.
@@ -120,7 +120,7 @@ def find(node, x, y):
         wx = x + int(r.find('x').text) if r is not None else x
         wy = y + int(r.find('y').text) if r is not None else y
         if w.get('name') == sys.argv[2]:
-            return wx + int(r.find('width').text) // 2, wy + int(r.find('height').text) // 2
+            return wx, wy, int(r.find('width').text), int(r.find('height').text)
         found = find(w, wx, wy)
         if found:
             return found
@@ -129,11 +129,39 @@ found = find(top, 0, 0)
 sys.exit("no widget " + sys.argv[2]) if not found else print(*found)
 PY
 }
+centre() { # widget: "x y"
+    local x y w h
+    read -r x y w h < <(geometry "$1")
+    echo $((x + w / 2)) $((y + h / 2))
+}
+# The pixels of a widget that differ between two screenshots.
+changed() { # widget before.png after.png
+    local x y w h
+    read -r x y w h < <(geometry "$1")
+    compare -metric AE "$2[${w}x${h}+${x}+${y}]" "$3[${w}x${h}+${x}+${y}]" null: 2>&1 || true
+}
 lamp() { # screenshot: the lamp's colour at its centre, as "r g b"
     read -r lx ly < <(centre imgConnected)
     convert "$1" -format "%[fx:int(255*p{$lx,$ly}.r)] %[fx:int(255*p{$lx,$ly}.g)] %[fx:int(255*p{$lx,$ly}.b)]" info:
 }
-green() { local r g b; read -r r g b <<<"$1"; [ "$g" -gt 180 ] && [ "$r" -lt 120 ]; }
+is() { # red|green "r g b"
+    local r g b
+    read -r r g b <<<"$2"
+    case $1 in
+    red) [ "$r" -gt 180 ] && [ "$g" -lt 120 ] ;;
+    green) [ "$g" -gt 180 ] && [ "$r" -lt 120 ] ;;
+    esac
+}
+# Screenshots into FILE until the lamp shows COLOUR, for up to ten seconds.
+shot_until() { # colour file
+    for _ in $(seq 20); do
+        import -window "$win" "$2"
+        colour=$(lamp "$2")
+        is "$1" "$colour" && return 0
+        sleep 0.5
+    done
+    return 1
+}
 since() { tail -n +"$(($1 + 1))" "$work/sim.log"; } # the log after line N
 
 wine "$win_installed\\ht7250-tool.exe" >"$dir/tool.out" 2>&1 &
@@ -145,8 +173,8 @@ for _ in $(seq 150); do
     sleep 0.2
 done
 [ -n "$win" ] || fail "the installed tool showed no window"
-sleep 1
-import -window "$win" "$work/started.png"
+# Painted, port open, nothing asked yet: the lamp is red.
+shot_until red "$work/started.png" || fail "the started tool's lamp is $colour, not red (see $work/started.png)"
 click() { # widget
     local x y
     read -r x y < <(centre "$1")
@@ -154,22 +182,25 @@ click() { # widget
 }
 lines=$(wc -l <"$work/sim.log")
 click comDoOnce
-for _ in $(seq 50); do since "$lines" | grep -q '^tx ' && break; sleep 0.1; done
+for _ in $(seq 100); do since "$lines" | grep -q '^tx ' && break; sleep 0.1; done
 since "$lines" | grep -q '^rx 01 03 00 00 00 05 85 C9' || fail "单次 sent no read to COM1: $(since "$lines")"
-sleep 1
-import -window "$win" "$work/single-read.png"
-colour=$(lamp "$work/single-read.png")
-green "$colour" || fail "after 单次 the lamp is $colour, not green (see $work/single-read.png)"
+shot_until green "$work/single-read.png" || fail "after 单次 the lamp is $colour, not green (see $work/single-read.png)"
 since "$lines" | sed 's/^/  sim: /' >&2
 
 lines=$(wc -l <"$work/sim.log")
 click cmdSet_0 # writes the temperature offset the read put in its field
-for _ in $(seq 50); do since "$lines" | grep -q '^tx ' && break; sleep 0.1; done
+for _ in $(seq 100); do since "$lines" | grep -q '^tx ' && break; sleep 0.1; done
 since "$lines" | grep -q '^rx FA 06 0A 00 00 96 1F F7' || fail "设置 sent no write of 1.50: $(since "$lines")"
-sleep 1
-import -window "$win" "$work/write.png"
-colour=$(lamp "$work/write.png")
-green "$colour" || fail "after 设置 the lamp is $colour, not green (see $work/write.png)"
+shot_until green "$work/write.png" || fail "after 设置 the lamp is $colour, not green (see $work/write.png)"
+# The lamp was green before as well: the reply box shows the echo instead.
+differs() { local n; n=$(changed "$@"); [[ $n =~ ^[0-9]+$ ]] && [ "$n" -gt 0 ]; }
+for _ in $(seq 20); do
+    differs txtState "$work/single-read.png" "$work/write.png" && break
+    sleep 0.5
+    import -window "$win" "$work/write.png"
+done
+differs txtState "$work/single-read.png" "$work/write.png" ||
+    fail "after 设置 the reply box still shows the read's reply (see $work/write.png)"
 since "$lines" | sed 's/^/  sim: /' >&2
 # Closed as from its title bar (taskkill without /f sends WM_CLOSE); its
 # DLLs are free to go only once it has ended.
