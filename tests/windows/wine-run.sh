@@ -27,12 +27,13 @@ done < <(compgen -e | grep '^QT_' || true)
 
 # The first program makes the prefix; tests started in parallel wait for it.
 # Debian's Wine has no fonts of its own and finds the host's through
-# fontconfig; Liberation Sans stands in for Arial there, as on Linux.
-if [ ! -f "$prefix/system.reg" ]; then
+# fontconfig, which has no Arial: Liberation Sans, which has its metrics,
+# stands in for it, as on Linux. A prefix made before that gets it too.
+if [ ! -f "$prefix/.ht7250-ready" ]; then
     mkdir -p "$(dirname "$prefix")"
-    flock "$prefix.lock" sh -c '[ -f "$1/system.reg" ] && exit
-        "$2" wineboot -i >/dev/null 2>&1 &&
-        "$2" reg add "HKCU\Software\Wine\Fonts\Replacements" /v Arial /d "Liberation Sans" /f >/dev/null 2>&1' \
-        sh "$prefix" "$wine"
+    flock "$prefix.lock" sh -c '[ -f "$1/.ht7250-ready" ] && exit
+        { [ -f "$1/system.reg" ] || "$2" wineboot -i; } >/dev/null 2>&1 &&
+        "$2" reg add "HKCU\Software\Wine\Fonts\Replacements" /v Arial /d "Liberation Sans" /f >/dev/null 2>&1 &&
+        touch "$1/.ht7250-ready"' sh "$prefix" "$wine"
 fi
 exec "$wine" "$@"
