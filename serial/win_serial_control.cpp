@@ -1,6 +1,5 @@
 #include "win_serial_control.h"
 
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -33,6 +32,19 @@ bool deviceGone(HANDLE handle, DWORD error)
     return !ClearCommError(handle, &errors, &status);
 }
 
+// For the terminal: what the system says of an error, with its number.
+QString systemMessage(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const QString message = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
+    LocalFree(text);
+    return message.isEmpty() ? QStringLiteral("error %1").arg(error)
+                             : QStringLiteral("%1 (error %2)").arg(message).arg(error);
+}
+
 void rearm(OVERLAPPED &ov)
 {
     const HANDLE event = ov.hEvent;
@@ -43,7 +55,7 @@ void rearm(OVERLAPPED &ov)
 } // namespace
 
 WinSerialControl::WinSerialControl(Resolver resolver, QObject *parent)
-    : QObject(parent), resolver_(std::move(resolver))
+    : DeviceSerialControl(std::move(resolver), parent)
 {
     // Manual-reset events: ReadFile and WriteFile reset them as they start.
     readOv_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -56,30 +68,9 @@ WinSerialControl::WinSerialControl(Resolver resolver, QObject *parent)
 
 WinSerialControl::~WinSerialControl()
 {
-    closeHandle();
+    closeDevice();
     CloseHandle(readOv_.hEvent);
     CloseHandle(writeOv_.hEvent);
-}
-
-bool WinSerialControl::setCommPort(int port)
-{
-    if (port < 1 || handle_ != INVALID_HANDLE_VALUE)
-        return false;
-    commPort_ = port;
-    return true;
-}
-
-bool WinSerialControl::setSettings(const QString &settings)
-{
-    const auto parsed = parseSettingsText(settings.toStdString());
-    if (!parsed)
-        return false;
-    // An open port takes the line now; a driver may refuse a combination
-    // (5 data bits with 2 stop bits), and then the old line stays.
-    if (portOpen() && !applyLine(*parsed))
-        return false;
-    line_ = *parsed;
-    return true;
 }
 
 bool WinSerialControl::applyLine(const LineSettings &line)
@@ -119,47 +110,36 @@ bool WinSerialControl::applyLine(const LineSettings &line)
     return SetCommState(handle_, &dcb) != 0;
 }
 
-bool WinSerialControl::setPortOpen(bool open)
+bool WinSerialControl::openDevice(const QString &name, QString *why)
 {
-    if (!open) {
-        closeHandle();
-        lost_ = false;
-        return true;
-    }
-    if (lost_) { // the queued close has not run yet
-        closeHandle();
-        lost_ = false;
-    }
-    if (handle_ != INVALID_HANDLE_VALUE)
-        return false;
-    const QString name = resolver_ ? resolver_(commPort_) : QString();
-    if (name.isEmpty())
-        return false;
     // COM10 and up open only through the device namespace; it serves all.
     device_ = name.startsWith(QLatin1String("\\\\")) ? name : QStringLiteral("\\\\.\\") + name;
     // Share mode 0: a port held by another program is refused, as on Linux.
     const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(device_.utf16()),
                                       GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OVERLAPPED, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        *why = systemMessage(GetLastError());
         return false;
+    }
     handle_ = handle;
     COMMTIMEOUTS timeouts = NoTimeouts;
-    if (!applyLine(line_) || !SetCommTimeouts(handle_, &timeouts)) {
-        closeHandle();
+    if (!applyLine(line()) || !SetCommTimeouts(handle_, &timeouts)) {
+        *why = systemMessage(GetLastError());
+        closeDevice();
         return false;
     }
     readNotifier_.setEnabled(true);
     writeNotifier_.setEnabled(true);
     if (!startRead(1)) {
-        closeHandle();
-        lost_ = false;
+        *why = systemMessage(GetLastError());
+        closeDevice();
         return false;
     }
     return true;
 }
 
-void WinSerialControl::closeHandle()
+void WinSerialControl::closeDevice()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
@@ -227,7 +207,7 @@ bool WinSerialControl::startNextRead()
 
 void WinSerialControl::onReadDone()
 {
-    if (!reading_ || lost_)
+    if (!reading_ || !portOpen()) // a fault's close is queued
         return;
     QByteArray got;
     if (!finishRead(got) || !startNextRead())
@@ -235,14 +215,6 @@ void WinSerialControl::onReadDone()
     received_ += got;
     if (!got.isEmpty())
         checkThreshold();
-}
-
-void WinSerialControl::checkThreshold()
-{
-    if (rThreshold_ > 0 && portOpen() && received_.size() >= rThreshold_) {
-        commEvent_ = Receive;
-        raise();
-    }
 }
 
 void WinSerialControl::setInBufferCount(int count)
@@ -272,20 +244,6 @@ void WinSerialControl::setOutBufferCount(int count)
     PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
 }
 
-void WinSerialControl::setRThreshold(int n)
-{
-    rThreshold_ = n < 0 ? 0 : n;
-    // Bytes may already wait; their event comes from the event loop, never
-    // inside the command that armed the threshold.
-    if (rThreshold_ > 0 && !checkQueued_ && portOpen() && received_.size() >= rThreshold_) {
-        checkQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            checkQueued_ = false;
-            checkThreshold();
-        });
-    }
-}
-
 bool WinSerialControl::setOutput(const QByteArray &bytes)
 {
     if (!portOpen())
@@ -310,7 +268,7 @@ void WinSerialControl::startWrite()
 
 void WinSerialControl::onWriteDone()
 {
-    if (writing_.isEmpty() || lost_)
+    if (writing_.isEmpty() || !portOpen())
         return;
     DWORD n = 0;
     if (!GetOverlappedResult(handle_, &writeOv_, &n, FALSE)) {
@@ -340,13 +298,11 @@ void WinSerialControl::onWriteDone()
         ResetEvent(writeOv_.hEvent); // or the notifier wakes again at once
 }
 
-QByteArray WinSerialControl::input()
+QByteArray WinSerialControl::takeInput(int n)
 {
-    if (!portOpen() || inputMode_ != 1)
-        return {};
-    if (inputLen_ > 0 && inputLen_ < received_.size()) {
-        const QByteArray head = received_.left(inputLen_);
-        received_.remove(0, inputLen_);
+    if (n > 0 && n < received_.size()) {
+        const QByteArray head = received_.left(n);
+        received_.remove(0, n);
         return head;
     }
     return std::exchange(received_, {});
@@ -354,20 +310,6 @@ QByteArray WinSerialControl::input()
 
 void WinSerialControl::fail(int event, DWORD error)
 {
-    // One event per fault; the close runs from the event loop, as it does
-    // on Linux, and the event follows it.
-    if (lost_ || handle_ == INVALID_HANDLE_VALUE)
-        return;
-    lost_ = true;
-    commEvent_ = deviceGone(handle_, error) ? PortLost : event;
-    QTimer::singleShot(0, this, &WinSerialControl::dropLostPort);
-}
-
-void WinSerialControl::dropLostPort()
-{
-    if (!lost_)
-        return; // reopened or closed meanwhile
-    closeHandle();
-    lost_ = false;
-    raise();
+    if (handle_ != INVALID_HANDLE_VALUE)
+        portFailed(deviceGone(handle_, error) ? PortLost : event);
 }

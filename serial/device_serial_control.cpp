@@ -1,0 +1,103 @@
+#include "device_serial_control.h"
+
+#include <QDebug>
+#include <QTimer>
+
+DeviceSerialControl::DeviceSerialControl(Resolver resolver, QObject *parent)
+    : QObject(parent), resolver_(std::move(resolver))
+{
+}
+
+bool DeviceSerialControl::setCommPort(int port)
+{
+    if (port < 1 || deviceOpen())
+        return false;
+    commPort_ = port;
+    return true;
+}
+
+bool DeviceSerialControl::setSettings(const QString &settings)
+{
+    const auto parsed = parseSettingsText(settings.toStdString());
+    if (!parsed)
+        return false;
+    // An open device takes the line now; one that refuses it keeps the old.
+    if (deviceOpen() && !applyLine(*parsed))
+        return false;
+    line_ = *parsed;
+    return true;
+}
+
+bool DeviceSerialControl::setPortOpen(bool open)
+{
+    if (!open || lost_) { // a fault's queued close may not have run yet
+        closeDevice();
+        lost_ = false;
+        if (!open)
+            return true;
+    }
+    if (deviceOpen())
+        return false;
+    const QString device = resolver_ ? resolver_(commPort_) : QString();
+    // The window's message names no cause; the terminal keeps it.
+    if (device.isEmpty()) {
+        qWarning("COM%d: no serial device stands behind it", commPort_);
+        return false;
+    }
+    QString why;
+    if (!openDevice(device, &why)) {
+        lost_ = false;
+        qWarning().noquote() << QStringLiteral("COM%1 (%2): %3").arg(commPort_).arg(device, why);
+        return false;
+    }
+    return true;
+}
+
+void DeviceSerialControl::setRThreshold(int n)
+{
+    rThreshold_ = n < 0 ? 0 : n;
+    // Bytes may already wait; their event comes from the event loop, never
+    // inside the command that armed the threshold.
+    if (rThreshold_ > 0 && !checkQueued_ && portOpen() && waitingBytes() >= rThreshold_) {
+        checkQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            checkQueued_ = false;
+            checkThreshold();
+        });
+    }
+}
+
+QByteArray DeviceSerialControl::input()
+{
+    if (!portOpen() || inputMode_ != 1)
+        return {};
+    return takeInput(inputLen_);
+}
+
+void DeviceSerialControl::checkThreshold()
+{
+    if (rThreshold_ > 0 && portOpen() && waitingBytes() >= rThreshold_) {
+        commEvent_ = Receive;
+        raise();
+    }
+}
+
+void DeviceSerialControl::portFailed(int event)
+{
+    if (lost_ || !deviceOpen())
+        return;
+    lost_ = true;
+    commEvent_ = event;
+    // Closing inside the device's own error report would pull its buffers
+    // from under it, so the close runs from the event loop.
+    QTimer::singleShot(0, this, &DeviceSerialControl::dropLostPort);
+}
+
+void DeviceSerialControl::dropLostPort()
+{
+    if (!lost_)
+        return; // reopened or closed meanwhile
+    closeDevice();
+    lost_ = false;
+    raise();
+}
