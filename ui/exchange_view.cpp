@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "ui_frmmain.h"
@@ -27,14 +30,34 @@ Lamp shownLamp(const Ui::frmMain &ui)
     return Lamp::Red;
 }
 
-void emptyReplyBox(Ui::frmMain &ui)
+// The box's text is replaced through a cursor, not by QTextDocument::clear()
+// or setPlainText(), which rebuild the whole document (its formats, its root
+// frame and its first block) and cost a third of an exchange. As they do,
+// the replacement is no step of the box's undo history, and it clears it.
+static void replaceReplyText(QTextDocument &doc, const QString &text)
 {
-    ui.txtState->document()->clear(); // the widget's clear() also rebuilds its cursor
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    // Qt lays a changed block out twice when it held no laid-out line before
+    // the change (once to learn its old height): give the empty one its line.
+    doc.documentLayout()->blockBoundingRect(doc.firstBlock());
+    QTextCursor cursor(&doc);
+    // One edit: the box is laid out once, after the text is in.
+    cursor.beginEditBlock();
+    cursor.setPosition(doc.characterCount() - 1, QTextCursor::KeepAnchor);
+    if (text.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(text);
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
 }
+
+void emptyReplyBox(Ui::frmMain &ui) { replaceReplyText(*ui.txtState->document(), QString()); }
 
 void showReplyText(Ui::frmMain &ui, const QString &text)
 {
-    ui.txtState->document()->setPlainText(text);
+    replaceReplyText(*ui.txtState->document(), text);
 }
 
 void showRequestText(Ui::frmMain &ui, const QString &text)
