@@ -21,9 +21,12 @@ bool DeviceSerialControl::setSettings(const QString &settings)
     const auto parsed = parseSettingsText(settings.toStdString());
     if (!parsed)
         return false;
-    // An open device takes the line now; one that refuses it keeps the old.
-    if (deviceOpen() && !applyLine(*parsed))
+    // An open device takes the line now; one that refuses it keeps the old,
+    // also where the new one was taken in part.
+    if (deviceOpen() && !applyLine(*parsed)) {
+        applyLine(line_);
         return false;
+    }
     line_ = *parsed;
     return true;
 }
@@ -46,7 +49,6 @@ bool DeviceSerialControl::setPortOpen(bool open)
     }
     QString why;
     if (!openDevice(device, &why)) {
-        lost_ = false;
         qWarning().noquote() << QStringLiteral("COM%1 (%2): %3").arg(commPort_).arg(device, why);
         return false;
     }

@@ -32,12 +32,6 @@ private:
     std::optional<std::vector<std::string>> present_;
 };
 
-#ifdef Q_OS_WIN
-constexpr bool Windows = true;
-#else
-constexpr bool Windows = false;
-#endif
-
 } // namespace
 
 QStringList devicesForComs(int count)
@@ -46,11 +40,11 @@ QStringList devicesForComs(int count)
     const PresentDevices present = std::ref(scan);
     QStringList devices;
     for (int n = 1; n <= count; ++n)
-        devices << QString::fromStdString(deviceForCom(n, processEnv, present, Windows));
+        devices << QString::fromStdString(deviceForCom(n, processEnv, present, /*windows=*/ false));
     return devices;
 }
 
 QString deviceForComHere(int n)
 {
-    return QString::fromStdString(deviceForCom(n, processEnv, PresentDevices(OnceScanned{}), Windows));
+    return QString::fromStdString(deviceForCom(n, processEnv, PresentDevices(OnceScanned{}), /*windows=*/ false));
 }

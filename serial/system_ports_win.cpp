@@ -93,20 +93,17 @@ QString describe(const QString &device, bool fromEnvironment, const QHash<QStrin
     return fromEnvironment ? device : QString();
 }
 
-bool namedInEnvironment(int n)
-{
-    const auto set = processEnv("HT7250_COM" + std::to_string(n));
-    return set && !set->empty();
-}
-
 } // namespace
 
 QStringList devicesForComs(int count)
 {
     const QHash<QString, QString> friendly = friendlyNames();
     QStringList devices;
-    for (int n = 1; n <= count; ++n)
-        devices << describe(deviceForComHere(n), namedInEnvironment(n), friendly);
+    for (int n = 1; n <= count; ++n) {
+        const QString device = deviceForComHere(n);
+        // Anything but the number's own name came from HT7250_COM<n>.
+        devices << describe(device, device != QStringLiteral("COM%1").arg(n), friendly);
+    }
     return devices;
 }
 

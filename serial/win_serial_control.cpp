@@ -146,7 +146,9 @@ void WinSerialControl::closeDevice()
     readNotifier_.setEnabled(false);
     writeNotifier_.setEnabled(false);
     // The driver writes into the buffers until a transfer has ended, so the
-    // cancelled ones are waited for before anything is freed.
+    // cancelled ones are waited for before anything is freed. A write still
+    // under way is dropped, where a Linux tty sends it out first; a request
+    // is a few bytes that have left long before a user can close.
     if (reading_ || !writing_.isEmpty()) {
         CancelIoEx(handle_, nullptr);
         DWORD n = 0;
@@ -166,6 +168,8 @@ void WinSerialControl::closeDevice()
     ResetEvent(writeOv_.hEvent);
 }
 
+// False with the system's error in GetLastError(); the caller decides what
+// the failure is (a fault of the open port, or a failed open).
 bool WinSerialControl::startRead(DWORD size)
 {
     rearm(readOv_);
@@ -173,7 +177,6 @@ bool WinSerialControl::startRead(DWORD size)
         reading_ = true; // done at once or later, the event wakes onReadDone
         return true;
     }
-    fail(ReadFault, GetLastError());
     return false;
 }
 
@@ -202,7 +205,11 @@ bool WinSerialControl::startNextRead()
         return false;
     }
     const DWORD waiting = status.cbInQue;
-    return startRead(waiting == 0 ? 1 : waiting < sizeof readBuffer_ ? waiting : DWORD(sizeof readBuffer_));
+    if (!startRead(waiting == 0 ? 1 : waiting < sizeof readBuffer_ ? waiting : DWORD(sizeof readBuffer_))) {
+        fail(ReadFault, GetLastError());
+        return false;
+    }
+    return true;
 }
 
 void WinSerialControl::onReadDone()

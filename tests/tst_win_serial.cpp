@@ -155,7 +155,7 @@ private slots:
             const QRegularExpression word(QStringLiteral("(^|\\s)") + QRegularExpression::escape(part) + QStringLiteral("(\\s|$)"));
             QVERIFY2(stty.contains(word), qPrintable(part + " not in: " + stty));
         }
-        // Closed, a text is kept for the next open, by the same rule.
+        // Closed, a text is judged by the same rule.
         QVERIFY(p.control.setPortOpen(false));
         QCOMPARE(p.control.setSettings(text), accepted);
     }
@@ -332,10 +332,19 @@ private slots:
         QVERIFY(free > 0);
         QCOMPARE(names.at(free - 1), QString());
 
-        qputenv("HT7250_COM24", "COM5");
-        QCOMPARE(deviceForComHere(24), QStringLiteral("COM5"));
-        QCOMPARE(devicesForComs(25).at(23), names.at(plain - 1)); // the same device, the same name
+        // Named in the environment: a present port by Windows's name for it,
+        // an absent one as given.
+        const QString plainName = QStringLiteral("COM%1").arg(plain);
+        const QString freeName = QStringLiteral("COM%1").arg(free);
+        qputenv("HT7250_COM24", plainName.toLatin1());
+        qputenv("HT7250_COM23", freeName.toLatin1());
+        const QString named = deviceForComHere(24);
+        const QStringList renamed = devicesForComs(25);
         qunsetenv("HT7250_COM24");
+        qunsetenv("HT7250_COM23");
+        QCOMPARE(named, plainName);
+        QCOMPARE(renamed.at(23), names.at(plain - 1)); // the same device, the same name
+        QCOMPARE(renamed.at(22), freeName);
     }
 };
 
