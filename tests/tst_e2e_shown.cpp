@@ -21,9 +21,7 @@ private slots:
         QLineEdit *offset = rw.w->txtValue[2];
         QTRY_COMPARE(offset->text(), QStringLiteral("0.00"));
 
-        QTest::mouseClick(offset, Qt::LeftButton);
-        offset->selectAll();
-        QTest::keyClicks(offset, QStringLiteral("2.5"));
+        QVERIFY(typeInto(offset, QStringLiteral("2.5")));
         auto replies = [&] { return ui.lblErrCounter->text().toInt(); };
         const int typedAt = replies();
         QTRY_VERIFY(replies() >= typedAt + 3);
@@ -43,8 +41,10 @@ private slots:
         QVERIFY(rw.boxes.shown.isEmpty());
     }
 
-    // No answer, or one that refuses the request: yellow, never green.
-    void unansweredServiceRequestsStayYellow_data()
+    // Green once answered; with no answer, or a refusal, yellow. The
+    // sensor's refusal is five bytes, under the threshold of six that a
+    // service request arms, so it is neither taken nor shown.
+    void serviceRequestLamp_data()
     {
         QTest::addColumn<QString>("fault"); // empty: a sound sensor
         QTest::addColumn<QString>("command");
@@ -55,7 +55,7 @@ private slots:
         QTest::newRow("write refused") << "exception" << "write";
         QTest::newRow("address read refused") << "exception" << "address";
     }
-    void unansweredServiceRequestsStayYellow()
+    void serviceRequestLamp()
     {
         QFETCH(QString, fault);
         QFETCH(QString, command);

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QMessageBox>
 
 #include "hex_bytes.h"
 #include "window_fixture.h"
@@ -19,14 +20,6 @@ struct ActiveWindow : WindowFixture {
         if (!activate(w.get()))
             qFatal("the window did not become active");
     }
-    // As a user does: click into the field, replace its text by typing.
-    void typeInto(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton);
-        field->selectAll();
-        QTest::keyClicks(field, text);
-        QCOMPARE(QApplication::focusWidget(), field);
-    }
 };
 } // namespace
 
@@ -43,6 +36,7 @@ private slots:
         QTest::newRow("stays in the field") << "" << true;
         QTest::newRow("its own 设置, pressed") << "own button" << true;
         QTest::newRow("another window") << "window" << true;
+        QTest::newRow("a message box of ours") << "message box" << true;
         QTest::newRow("another field") << "field" << false;
         QTest::newRow("another 设置, pressed") << "other button" << false;
     }
@@ -53,8 +47,9 @@ private slots:
         ActiveWindow f;
         QLineEdit *field = f.w->txtValue[2];
         f.w->Timer2_Timer(); // a polling read is on its way
-        f.typeInto(field, QStringLiteral("2.5"));
+        QVERIFY(typeInto(field, QStringLiteral("2.5")));
         QWidget other;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("出错提示"), QStringLiteral("?"), QMessageBox::Ok);
         if (focusTo == QLatin1String("own button")) {
             QTest::mousePress(f.w->cmdSet[0], Qt::LeftButton);
         } else if (focusTo == QLatin1String("other button")) {
@@ -64,6 +59,10 @@ private slots:
         } else if (focusTo == QLatin1String("window")) {
             other.show();
             QVERIFY(activate(&other));
+        } else if (focusTo == QLatin1String("message box")) {
+            box.show();
+            QVERIFY(activate(&box));
+            QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &box);
         }
         f.comm->deliver(hexBytes(ReplyOffset150));
         QCOMPARE(field->text(), held ? QStringLiteral("2.5") : QStringLiteral("1.50"));
@@ -79,7 +78,7 @@ private slots:
         ActiveWindow f;
         QLineEdit *field = f.w->txtValue[2];
         f.w->Timer2_Timer();
-        f.typeInto(field, QStringLiteral("2.5"));
+        QVERIFY(typeInto(field, QStringLiteral("2.5")));
         QTest::mousePress(f.w->cmdSet[0], Qt::LeftButton);
         f.comm->deliver(hexBytes(ReplyOffset150));
         QCOMPARE(field->text(), QStringLiteral("2.5"));
@@ -110,7 +109,7 @@ private slots:
     {
         ActiveWindow f;
         f.w->cmdReadAdd_Click();
-        f.typeInto(f.ui().txtStationID, QStringLiteral("7"));
+        QVERIFY(typeInto(f.ui().txtStationID, QStringLiteral("7")));
         f.comm->deliver(hexBytes("2A 03 02 00 2A 1D 9D"));
         QCOMPARE(f.ui().txtStationID->text(), QStringLiteral("7"));
         QCOMPARE(f.w->txtSetID[0]->text(), QStringLiteral("42"));

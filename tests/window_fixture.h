@@ -102,7 +102,8 @@ struct Untouched {
 
 // Wheel steps down over a widget. From the mouse a step reaches the widget
 // under the pointer, which passes it on to its parent when it has no use
-// for it; a sent event is not passed on, so send it where it ends up.
+// for it; a sent event is not passed on, so send it where it ends up. Nor
+// does a sent event give focus by the focus policy, as a real wheel does.
 inline void wheelDown(QWidget *target, int steps)
 {
     const QPointF at(target->rect().center());
@@ -111,6 +112,16 @@ inline void wheelDown(QWidget *target, int steps)
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &wheel);
     }
+}
+
+// As a user does: click into the field, replace its text by typing. False
+// when the field did not keep the focus.
+inline bool typeInto(QLineEdit *field, const QString &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    return QApplication::focusWidget() == field;
 }
 
 // Focus only moves within the active window.

@@ -7,9 +7,9 @@ class QLineEdit;
 class QString;
 namespace Ui { class frmMain; }
 
-// What an exchange changes on the form, each change made one way only: the
-// window makes them, and the benchmark's paint floor makes the same ones
-// without a serial port, so the two paint alike.
+// What a read's exchange changes on the form, made one way: the window
+// makes these changes through here, and the benchmark's paint floor makes
+// the same ones without a serial port, so the two paint alike.
 namespace form {
 
 // Three stacked pictures; the one in front is the lamp's colour.

@@ -37,10 +37,11 @@ void EntryHold::release(const QLineEdit *field)
 
 void EntryHold::focusMoved(QWidget *now)
 {
-    // No focus widget at all: another window is active, ours keeps its focus.
+    // No focus widget at all (another program is active), or one in another
+    // window (one of our message boxes): the field keeps its place in ours.
     if (!now)
         return;
     for (Entry &e : entries_)
-        if (now != e.field && now != e.button)
+        if (now->window() == e.field->window() && now != e.field && now != e.button)
             e.held = false;
 }

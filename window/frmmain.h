@@ -13,7 +13,6 @@
 #include "serial_control.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 namespace Ui { class frmMain; }
@@ -45,8 +44,8 @@ public:
 
     // Controls, under their names; indexed groups as arrays.
     Ui::frmMain &form() { return *ui; }
-    std::array<QLineEdit *, 8> txtValue{};
-    std::array<QPushButton *, 6> cmdSet{};
+    std::array<QLineEdit *, ht7250::FieldCount> txtValue{};
+    std::array<QPushButton *, ht7250::ParameterButtons> cmdSet{};
     std::array<QLineEdit *, 2> txtSetID{};
     QTimer Timer2;
     SerialControl &MSComm1;
@@ -70,7 +69,6 @@ public:
 
     void OpenOnComm();
     void Crc16(const modbus::Frame &cmdstring, std::int16_t j);
-    static QString FormatHex(std::uint8_t bb);
 
     // Sets a list's chosen position and runs its choice handler inside the call.
     void chooseItem(QComboBox *combo, int index);

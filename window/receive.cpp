@@ -1,7 +1,5 @@
 // Receive handling: every event of the serial control comes here.
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <limits>
 
 #include "field_number.h"

@@ -1,8 +1,4 @@
 // The one road every request leaves by, and the frame procedures it uses.
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QTextDocument>
-
 #include "crc16.h"
 #include "frmmain.h"
 #include "ui_frmmain.h"
@@ -15,8 +11,6 @@ void frmMain::Crc16(const modbus::Frame &cmdstring, std::int16_t j)
     HiByte = std::uint8_t(crc & 0xFF);
     LoByte = std::uint8_t(crc >> 8);
 }
-
-QString frmMain::FormatHex(std::uint8_t bb) { return QString::fromStdString(modbus::formatHex(bb)); }
 
 void frmMain::sendRequest(modbus::Frame frame, Request request)
 {

@@ -1,7 +1,5 @@
 // The single read behind 单次, also run by every polling tick.
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 
 #include "field_number.h"
 #include "frmmain.h"
