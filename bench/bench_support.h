@@ -84,9 +84,16 @@ public:
     bool eventFilter(QObject *o, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            ++counts[o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className())
-                                               : o->objectName()];
+            ++counts[nameOf(o)];
         return false;
+    }
+    // The two hex boxes' viewports share one name: each goes by its box's.
+    static QString nameOf(const QObject *o)
+    {
+        const QString own = o->objectName();
+        if (own == QLatin1String("qt_scrollarea_viewport") && o->parent())
+            return o->parent()->objectName() + QStringLiteral("/viewport");
+        return own.isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : own;
     }
     void print(int exchanges) const
     {

@@ -46,10 +46,11 @@ def main():
     base = paints([floor, "reads", str(READS), "5"], env)
     print("window:", tool)
     print("floor: ", base)
-    # The window quits at its last reply, before painting it: one frame short.
-    if tool.keys() != base.keys() or any(abs(tool[k] - base[k]) > 1.5 / READS for k in tool):
+    # The window quits at its last reply, before painting it, and its first
+    # read empties a reply box that is empty already: up to two frames short.
+    if tool.keys() != base.keys() or any(abs(tool[k] - base[k]) > 2.5 / READS for k in tool):
         sys.exit("the paint floor does not paint what the window paints")
-    if abs(base.get("qt_scrollarea_viewport", 0) - 2) > 0.01 or abs(base.get("ImgYellow", 0) - 1) > 0.01:
+    if abs(base.get("txtState/viewport", 0) - 2) > 0.01 or abs(base.get("ImgYellow", 0) - 1) > 0.01:
         sys.exit("an exchange no longer paints the reply box twice and the yellow lamp once")
 
 

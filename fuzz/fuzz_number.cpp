@@ -1,6 +1,5 @@
 // The numeric test and the number conversions every input check relies on,
 // and the "#0.00" rendering of decoded values. Input: a field's text.
-#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <type_traits>
 
 #include "input_number.h"
 #include "reply.h"
@@ -31,19 +31,21 @@ std::string trimmed(const std::string &s)
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
+// The C library's own conversion, correctly rounded in glibc, as the
+// reference: the tool parses with std::from_chars and works out the side of
+// an out-of-range value itself. The fuzzer runs in the C locale.
 template <typename T>
-void compareWithFromChars(const std::string &text, T parsed)
+void compareWithStrtod(const std::string &text, T parsed)
 {
-    std::string s = trimmed(text);
-    if (!s.empty() && s[0] == '+')
-        s.erase(0, 1);
+    const std::string s = trimmed(text);
+    char *end = nullptr;
     T expected{};
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), expected);
-    CHECK(end == s.data() + s.size());
-    if (ec == std::errc::result_out_of_range) // overflow or underflow
-        CHECK(std::isinf(parsed) || std::fabs(parsed) < std::numeric_limits<T>::min());
+    if constexpr (std::is_same_v<T, float>)
+        expected = std::strtof(s.c_str(), &end);
     else
-        CHECK(ec == std::errc() && parsed == expected && std::signbit(parsed) == std::signbit(expected));
+        expected = std::strtod(s.c_str(), &end);
+    CHECK(end == s.c_str() + s.size());
+    CHECK(parsed == expected && std::signbit(parsed) == std::signbit(expected));
 }
 
 void checkRounding(double v)
@@ -87,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto f = input::parseSingle(text);
     CHECK(d.has_value() == numeric && f.has_value() == numeric);
     if (numeric) {
-        compareWithFromChars(text, *d);
-        compareWithFromChars(text, *f);
+        compareWithStrtod(text, *d);
+        compareWithStrtod(text, *f);
         checkRounding(*d);
         checkRounding(double(*f));
     }

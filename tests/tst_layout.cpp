@@ -79,7 +79,7 @@ private:
     {
         return m_window.findChild<T *>(QString::fromLatin1(name));
     }
-    void skipWithoutFormFont();
+    QString formFontMissing() const;
 
     QWidget m_window;
     Ui::frmMain m_ui;
@@ -381,16 +381,20 @@ void TestLayout::icon()
     QVERIFY(colours.size() <= 256);
 }
 
-void TestLayout::skipWithoutFormFont()
+// Empty when the form's face is installed. The slot itself must stop: a
+// skip or failure inside a helper only leaves the helper.
+QString TestLayout::formFontMissing() const
 {
     const QFont font = m_window.font();
-    if (QFontInfo(font).family() != font.family())
-        HT_MISSING(qPrintable(font.family() + " is not installed (Debian package fonts-noto-cjk)"));
+    if (QFontInfo(font).family() == font.family())
+        return {};
+    return font.family() + QStringLiteral(" is not installed (Debian package fonts-noto-cjk)");
 }
 
 void TestLayout::captionsFitWidth()
 {
-    skipWithoutFormFont();
+    if (const QString missing = formFontMissing(); !missing.isEmpty())
+        HT_MISSING(qPrintable(missing));
     for (const QLabel *l : m_window.findChildren<QLabel *>()) {
         if (l->text().isEmpty())
             continue;
@@ -435,7 +439,8 @@ void TestLayout::captionsFitWidth()
 
 void TestLayout::textsFitHeight()
 {
-    skipWithoutFormFont();
+    if (const QString missing = formFontMissing(); !missing.isEmpty())
+        HT_MISSING(qPrintable(missing));
     // Labels centre one line in their box and clip at its edges.
     for (const QLabel *l : m_window.findChildren<QLabel *>()) {
         if (l->text().isEmpty())

@@ -201,12 +201,15 @@ private slots:
         QVERIFY(activate(f.w.get()));
         auto *combo = f.w->findChild<QComboBox *>(list);
         QVERIFY(combo);
+        // A real wheel would give the focus first to a list that takes it
+        // from the wheel; a sent step cannot show that, so the policy itself.
+        QVERIFY((combo->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
         f.ui().txtTimerSet->setFocus();
         if (focused)
             combo->setFocus();
         const int before = combo->currentIndex();
         f.comm->clearRecord();
-        wheelDown(combo, 3); // from the list's text field it comes to the list
+        wheelDown(combo, 3);
         // A wheel step gives no focus either.
         QCOMPARE(combo->hasFocus(), focused);
         if (!focused) {

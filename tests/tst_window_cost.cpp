@@ -130,13 +130,14 @@ void TestWindowCost::replyBoxScrollsAndCopies()
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QPlainTextEdit *box = f.ui().txtState;
     const QRect viewport = box->viewport()->geometry();
-    f.ui().txtDataLength->setText(QString::number(registers));
     // A short reply, then a long one and a short one again: the range of the
     // vertical bar changes at each.
     for (int n : {1, registers, 1, registers}) {
+        f.ui().txtDataLength->setText(QString::number(n));
         f.click(f.ui().comDoOnce);
         f.comm->deliver(dataReply(QList<int>(n, 0x1234)));
         QCoreApplication::processEvents();
+        QCOMPARE(box->toPlainText().count(QLatin1Char(' ')), 2 * n + 5); // taken and shown
     }
     QCOMPARE(box->document()->firstBlock().layout()->lineCount(), lines);
     QCOMPARE(box->viewport()->geometry(), viewport);

@@ -17,11 +17,11 @@
 # 4. uninstalls silently and checks that nothing of the package is left;
 # 5. does both again in Chinese (/LANG=2052).
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 [ $# -eq 9 ] && [ "$6" = -- ] || {
     echo "usage: $0 SETUP ZIP SIM FORM WORK -- WINE_RUN TEST_PROGRAM QT_TEST_DLL" >&2; exit 2; }
 setup=$1 zip=$2 sim=$3 form=$4 work=$5 wine_run=$7 program=$8 qt_test=$9
 prefix=$work/prefix
-wineserver=${WINESERVER:-/usr/lib/wine/wineserver64}
 say() { echo "installed_harness: $*" >&2; }
 fail() { say "FAIL: $*"; exit 1; }
 # Wine names Unix files in the locale's character set: UTF-8, for the Chinese shortcut.
@@ -39,32 +39,16 @@ cleanup() { # Wine's programs first, while their display is still there
 }
 trap cleanup EXIT
 
-# A display of our own: Xvfb takes the first free number and says which.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-[ -s "$dir/display" ] || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
-export DISPLAY=:$(head -n1 "$dir/display")
+start_display "$dir" || fail "no display"
+pids+=("$xvfb_pid")
 
 "$sim" --link "$dir/com1" --log 2>"$work/sim.log" >"$dir/sim.out" &
 pids+=($!)
 for _ in $(seq 100); do [ -e "$dir/com1" ] && break; sleep 0.1; done
 [ -e "$dir/com1" ] || fail "ht7250-sim did not come up: $(cat "$work/sim.log")"
 
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-cat >"$dir/ports.reg" <<REG
-REGEDIT4
-
-[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]
-"COM1"="$dir/com1"
-REG
-wine reg import "$(winpath "$dir/ports.reg")" >/dev/null 2>&1
-# The mount manager maps COM1 when the prefix's server starts again.
-WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
-WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
-# Our own server, its output kept apart: it dumps its objects to stderr when
-# a pty it holds hangs up, as the simulator's does when the harness ends.
-WINEPREFIX=$prefix "$wineserver" -p >"$dir/wineserver.log" 2>&1
+reg_runner=(wine)
+map_com_ports "$dir" "$prefix" COM1="$dir/com1" || fail "COM1 not mapped"
 
 # 1. The silent install.
 wine "$(winpath "$setup")" /S || fail "the installer exited with $?"

@@ -12,6 +12,7 @@
 #   COM6  one with a 1 MiB burst    COM9  mapped to a device that is not there
 #   COM7  one that vanishes after every second reply, back 1.5 s later
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 [ $# -ge 5 ] && [ "$3" = -- ] || { echo "usage: $0 SIM WINE_PREFIX -- RUNNER... PROGRAM [ARGS...]" >&2; exit 2; }
 sim=$1
 prefix=$2
@@ -28,7 +29,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    WINEPREFIX=$prefix "${WINESERVER:-/usr/lib/wine/wineserver64}" -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
     rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -59,25 +60,9 @@ for name in plain burst vanish stalled; do
     [ -e "$dir/$name" ] || { echo "harness: $name did not come up" >&2; cat "$dir/$name.err" >&2 2>/dev/null; exit 1; }
 done
 
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-# Wine's mount manager makes dosdevices/comN from these when it starts.
-cat >"$dir/ports.reg" <<EOF
-REGEDIT4
-
-[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]
-"COM5"="$dir/plain"
-"COM6"="$dir/burst"
-"COM7"="$dir/vanish"
-"COM8"="$dir/stalled"
-"COM9"="$dir/absent"
-EOF
-wineserver=${WINESERVER:-/usr/lib/wine/wineserver64}
-HT_WINE_PREFIX=$prefix "${runner[@]}" reg import "$(winpath "$dir/ports.reg")" >/dev/null 2>&1
-WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
-WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
-# Our own server, its output kept apart: it dumps its objects to stderr when
-# a pty it holds hangs up (SIGHUP), as the vanishing simulator's does.
-WINEPREFIX=$prefix "$wineserver" -p >"$dir/wineserver.log" 2>&1
+reg_runner=(env HT_WINE_PREFIX="$prefix" "${runner[@]}")
+map_com_ports "$dir" "$prefix" \
+    COM5="$dir/plain" COM6="$dir/burst" COM7="$dir/vanish" COM8="$dir/stalled" COM9="$dir/absent"
 
 # A number nothing stands behind, for the port list.
 free=
