@@ -32,13 +32,13 @@ TEST_PACKAGES+=(clang libclang-rt-14-dev)
 
 _stage_open=
 stage_begin() { # NAME
-    _stage_t0=${EPOCHREALTIME/./}
+    _stage_t0=${EPOCHREALTIME//[!0-9]/}
     [ -n "${HT_QUIET:-}" ] && return
     printf '%s... ' "$1" >&2
     _stage_open=1
 }
 stage_end() { # [NOTE]
-    local us=$((${EPOCHREALTIME/./} - _stage_t0))
+    local us=$((${EPOCHREALTIME//[!0-9]/} - _stage_t0))
     [ -n "${HT_QUIET:-}" ] && return
     printf '%d.%d s%s\n' $((us / 1000000)) $((us / 100000 % 10)) "${1:-}" >&2
     _stage_open=

@@ -89,8 +89,9 @@ if [ ! -f "$work/src/.extracted" ]; then
     rm -rf "$work/src" "$work/apt"
     mkdir -p "$work/src" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
     # The same archive and suite the host's Qt tools came from.
+    uri= suite_component=
     read -r uri suite_component < <(apt-cache madison qt6-base-dev-tools \
-        | awk -F' [|] ' -v v="$version" '$2 == v { print $3; exit }')
+        | awk -F' [|] ' -v v="$version" '$2 == v { print $3; exit }') || true
     suite=${suite_component%%/*}
     component=${suite_component#*/}
     component=${component%% *}

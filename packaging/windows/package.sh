@@ -25,14 +25,20 @@ entry() { # key: the launcher entry's value, as an NSIS string
     v=${v//\$/\$\$}
     printf '%s' "${v//\"/\$\\\"}"
 }
+# Read before they are written out: a failure inside an echo's $(...)
+# would not stop the script.
+name_en=$(entry 'Name')
+name_zh=$(entry 'Name\[zh_CN\]')
+comment_en=$(entry 'Comment')
+comment_zh=$(entry 'Comment\[zh_CN\]')
 contents=$out/$name.nsh
 {
     echo "!define VERSION \"${HT_VERSION:?HT_VERSION names the version}\""
     echo "!define STAGE \"$stage\""
-    echo "!define NAME_EN \"$(entry 'Name')\""
-    echo "!define NAME_ZH \"$(entry 'Name\[zh_CN\]')\""
-    echo "!define COMMENT_EN \"$(entry 'Comment')\""
-    echo "!define COMMENT_ZH \"$(entry 'Comment\[zh_CN\]')\""
+    echo "!define NAME_EN \"$name_en\""
+    echo "!define NAME_ZH \"$name_zh\""
+    echo "!define COMMENT_EN \"$comment_en\""
+    echo "!define COMMENT_ZH \"$comment_zh\""
     echo '!macro InstallFiles'
     (cd "$stage" && find . -type d | sort) | while read -r dir; do
         d=${dir#.}
