@@ -2,7 +2,7 @@
 // tests/windows/win_serial_harness.sh starts the simulators and maps the
 // ports (see there for which COM number plays what).
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QSaveFile>
 #include <QtTest>
 
 #include "crc16.h"
@@ -32,22 +32,24 @@ QByteArray withCrc(QByteArray frame)
 const QByteArray Reply = withCrc(hexBytes("01 03 0A 09 E6 15 9A 00 00 00 00 25 80"));
 
 // The line as Linux holds it: stty -a of the pty, through the harness's
-// probe (see there why a file).
+// files (see there why not a program started from here).
 QString sttyOf(const QString &unixLink)
 {
-    const QString out = unixLink + QStringLiteral(".stty");
     const auto windowsPath = [](QString unix) { return QStringLiteral("Z:") + unix.replace(QLatin1Char('/'), QLatin1Char('\\')); };
-    QFile::remove(windowsPath(out));
-    if (!QProcess::startDetached(windowsPath(qEnvironmentVariable("HT_WIN_STTY_PROBE")), {unixLink, out}))
-        return QStringLiteral("(the probe did not start)");
-    QFile file(windowsPath(out));
+    const QString dir = windowsPath(qEnvironmentVariable("HT_WIN_STTY_DIR"));
+    const QString name = QFileInfo(unixLink).fileName();
+    QFile answer(dir + QLatin1Char('\\') + name + QStringLiteral(".stty"));
+    answer.remove();
+    QSaveFile ask(dir + QLatin1Char('\\') + name + QStringLiteral(".stty-ask"));
+    if (!ask.open(QIODevice::WriteOnly) || ask.write(unixLink.toLocal8Bit()) < 0 || !ask.commit())
+        return QStringLiteral("(could not ask: %1)").arg(ask.errorString());
     QElapsedTimer t;
     t.start();
-    while (!file.exists() && t.elapsed() < 10000)
+    while (!answer.exists() && t.elapsed() < 10000)
         QTest::qWait(20);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(no answer from the probe: %1)").arg(file.errorString());
-    return QString::fromLocal8Bit(file.readAll());
+    if (!answer.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no answer from the harness: %1)").arg(answer.errorString());
+    return QString::fromLocal8Bit(answer.readAll());
 }
 
 bool underWine()

@@ -69,17 +69,29 @@ free=
 for n in $(seq 10 25); do
     [ -e "$prefix/dosdevices/com$n" ] || [ -L "$prefix/dosdevices/com$n" ] || { free=$n; break; }
 done
-# The line settings as Linux holds them, asked for from the Windows side:
-# Wine starts a Linux program but gives it no Windows pipes, and no handle to
-# wait on, so the answer comes as a file that appears whole.
-cat >"$dir/stty-probe" <<'EOF'
-#!/bin/sh
-stty -F "$1" -a >"$2.part" && mv "$2.part" "$2"
-EOF
-chmod +x "$dir/stty-probe"
+# The line settings as Linux holds them, asked for from the Windows side
+# through files: the test drops NAME.stty-ask holding a pty's path, and the
+# answer appears whole as NAME.stty. Not a Linux program started from Windows:
+# Wine 8 hands back stale handles for such a process, and closing them, as
+# any caller does, closes whatever handles of the test's own bear those values.
+mkdir "$dir/stty"
+(
+    while :; do
+        for ask in "$dir"/stty/*.stty-ask; do
+            [ -e "$ask" ] || continue
+            link=$(cat "$ask") || continue
+            answer=${ask%-ask}
+            rm -f "$ask"
+            stty -F "$link" -a >"$answer.part" 2>&1 || true
+            mv "$answer.part" "$answer" || true
+        done
+        sleep 0.05
+    done
+) &
+pids+=($!)
 
 export HT_WIN_COM_PLAIN=5 HT_WIN_COM_BURST=6 HT_WIN_COM_VANISH=7 HT_WIN_COM_STALLED=8 HT_WIN_COM_ABSENT=9
-export HT_WIN_COM_FREE=$free HT_WIN_LINK_PLAIN=$dir/plain HT_WIN_STTY_PROBE=$dir/stty-probe
+export HT_WIN_COM_FREE=$free HT_WIN_LINK_PLAIN=$dir/plain HT_WIN_STTY_DIR=$dir/stty
 export HT_WIN_BURST_BYTES=1048576
 status=0
 HT_WINE_PREFIX=$prefix "${run[@]}" || status=$?
