@@ -91,6 +91,26 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("2.50"));
     }
 
+    // A refused entry stays for the user to put right, through the message
+    // and the replies that follow, until the focus moves on.
+    void refusedEntryStays()
+    {
+        ActiveWindow f;
+        QLineEdit *field = f.w->txtValue[2];
+        f.w->Timer2_Timer();
+        QVERIFY(typeInto(field, QStringLiteral("20")));
+        f.comm->clearRecord();
+        QTest::mouseClick(f.w->cmdSet[0], Qt::LeftButton);
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("你输入的值有误，正确的值范围为-10到10!")});
+        QVERIFY(f.sent().isEmpty());
+        f.comm->deliver(hexBytes(ReplyOffset150));
+        QCOMPARE(field->text(), QStringLiteral("20"));
+        f.ui().txtTimerSet->setFocus();
+        f.w->Timer2_Timer();
+        f.comm->deliver(hexBytes(ReplyOffset150));
+        QCOMPARE(field->text(), QStringLiteral("1.50"));
+    }
+
     // Text set by the program, not typed, holds nothing.
     void onlyTypingHolds()
     {

@@ -28,8 +28,6 @@ void frmMain::cmdSet_Click(int index)
     const int row = index + 2; // 设置 n writes the value of row n + 2
     QLineEdit *field = txtValue[std::size_t(row)];
     const auto entry = input::parseSingle(field->text().toStdString());
-    // The entry is taken: from here on the replies may write the field again.
-    holds_.release(field);
     if (!entry)
         return showMessage(tr("你输入的值有误，请输入0-9的数据，不能含字母！"));
 
@@ -59,6 +57,9 @@ void frmMain::cmdSet_Click(int index)
     if (!reg)
         return showMessage(tr("你输入的值有误，超出了寄存器的范围0-65535!"));
 
+    // The entry is taken: from here on the replies may write the field again.
+    // A refused one stays, to be put right.
+    holds_.release(field);
     sendRequest(modbus::parameterWriteRequest(index, std::uint16_t(*reg)),
                 {Kind::Service, ht7250::reply::Address, modbus::ServiceReplyThreshold});
 }
