@@ -48,14 +48,13 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     window.setAutoFillBackground(true);
     ui.Picture2->setAutoFillBackground(true);
     // What changes at every exchange paints its own grey, so that the group
-    // box, the window and the lamps behind are not repainted each time.
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter})
+    // box, the window and the lamps behind are not repainted each time. The
+    // form places the counters: at their own size, a new count does not post
+    // their group box a layout request, with its wake-up of the event loop.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter}) {
         w->setAutoFillBackground(true);
-    // The form places the counters. At their own size, a new count does not
-    // post their group box a layout request, with its wake-up of the event
-    // loop, twice an exchange.
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter})
         w->setFixedSize(w->size());
+    }
     // A lamp picture without a transparent pixel covers its whole label: no
     // grey needs painting under it first (green and yellow; red has a clear
     // corner and keeps its grey).
