@@ -48,7 +48,7 @@ if [ -z "$adapters" ] && [ -z "${HT7250_COM1:-}" ]; then
     echo "To use an on-board port instead, start with e.g. HT7250_COM1=/dev/ttyS0 $0"
 fi
 
-"$ROOT/build/ui/ht7250-tool" &
+"$ROOT/build/tool/ht7250-tool" &
 tool_pid=$!
 status=0
 wait "$tool_pid" || status=$?

@@ -221,7 +221,7 @@ def rss_kb(pid):
 def poll_real_tool(build, env, sim):
     """ht7250-tool itself, set to 50 ms and started with its own buttons."""
     xenv = dict(env, HT7250_COM1=sim.link)
-    tool = subprocess.Popen([build / "ui/ht7250-tool"], env=xenv,
+    tool = subprocess.Popen([build / "tool/ht7250-tool"], env=xenv,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         def xdo(*args):
@@ -284,7 +284,7 @@ def start_ups(build, env, sim, config_home):
     """Process start to first top-level window mapped, for the three programs
     in turn; then VmRSS half a second later (the event loop has settled)."""
     programs = {
-        "tool": ([build / "ui/ht7250-tool"], dict(env, HT7250_COM1=sim.link)),
+        "tool": ([build / "tool/ht7250-tool"], dict(env, HT7250_COM1=sim.link)),
         "cutecom": (["cutecom"], dict(env, XDG_CONFIG_HOME=config_home)),
         "floor": ([build / "bench/bench-floor"], env),
     }
