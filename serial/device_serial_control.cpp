@@ -44,14 +44,17 @@ bool DeviceSerialControl::setPortOpen(bool open)
     const QString device = resolver_ ? resolver_(commPort_) : QString();
     // The window's message names no cause; the terminal keeps it.
     if (device.isEmpty()) {
-        qWarning("COM%d: no serial device stands behind it", commPort_);
+        lastOpenFailure_ = QStringLiteral("no serial device stands behind it");
+        qWarning("COM%d: %s", commPort_, qPrintable(lastOpenFailure_));
         return false;
     }
     QString why;
     if (!openDevice(device, &why)) {
+        lastOpenFailure_ = why;
         qWarning().noquote() << QStringLiteral("COM%1 (%2): %3").arg(commPort_).arg(device, why);
         return false;
     }
+    lastOpenFailure_.clear();
     return true;
 }
 

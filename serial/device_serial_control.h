@@ -29,6 +29,10 @@ public:
     QByteArray input() override;
     int commEvent() const override { return commEvent_; }
 
+    // Why the last open failed, as the system said it; empty after a
+    // successful one.
+    QString lastOpenFailure() const { return lastOpenFailure_; }
+
 protected:
     DeviceSerialControl(Resolver resolver, QObject *parent);
 
@@ -61,6 +65,7 @@ private:
     int inputLen_ = 0;
     int rThreshold_ = 0;
     int commEvent_ = 0;
+    QString lastOpenFailure_;
     bool lost_ = false;        // the device failed; closing it is queued
     bool checkQueued_ = false; // a threshold check is queued
 };
