@@ -1,12 +1,16 @@
 // Reply decoding as receive handling drives it: the bytes of one receive
-// event, the start-register text and the reply mode in, field writes out.
+// event, the start-register text and the reply mode in, field writes out;
+// and the awaited-reply rule against a reference written out here.
 // Input: byte 0 the mode (low three bits: 0 none, 1 data, 5 change, 6 read),
 // byte 1 the length of the start text that follows, then the reply bytes.
+// The start text's first six bytes are also the request whose reply is awaited.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "awaited_reply.h"
 #include "input_number.h"
 #include "reply.h"
 #include "fuzz_check.h"
@@ -83,6 +87,55 @@ void checkDataReply(const std::uint8_t *b, std::size_t n, std::string_view start
     CHECK(k == registers);
 }
 
+// The whole awaited reply at p, as a reader of the Modbus spec would check it.
+bool referenceWhole(const modbus::Frame &request, const std::uint8_t *p, std::size_t len)
+{
+    if (request[0] != 250 && p[0] != request[0])
+        return false;
+    if (p[1] != request[1])
+        return false;
+    if (request[1] == 6) {
+        for (std::size_t i = 1; i <= 5; ++i)
+            if (p[i] != request[i])
+                return false;
+    } else if (int(p[2]) != 2 * int(request[5])) {
+        return false;
+    }
+    const std::uint16_t crc = referenceCrc(p, len - 2);
+    return p[len - 2] == (crc & 0xFF) && p[len - 1] == (crc >> 8);
+}
+
+void checkAwaited(const modbus::Frame &request, const std::uint8_t *b, std::size_t n)
+{
+    const modbus::AwaitedReply a = modbus::awaitedReply(request);
+    const std::size_t len = request[1] == 6 ? 8 : 2 * std::size_t(request[5]) + 5;
+    CHECK(a.length() == len);
+    CHECK(modbus::isAwaitedReply(a, b, n) == (n == len && referenceWhole(request, b, len)));
+
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; !first && i + len <= n; ++i)
+        if (referenceWhole(request, b + i, len))
+            first = i;
+    CHECK(modbus::findAwaitedReply(a, b, n) == first);
+
+    if (const auto missing = modbus::awaitedMissing(a, b, n)) {
+        // A proper start of the reply at the end, never one already whole.
+        CHECK(*missing >= 1 && *missing < len && len - *missing <= n);
+        const std::uint8_t *tail = b + n - (len - *missing);
+        CHECK(request[0] == 250 || tail[0] == request[0]);
+    } else if (n > 0) {
+        CHECK(request[0] != 250); // any last byte may be the sensor's own address
+    }
+
+    const bool exception = n == 5 && (request[0] == 250 || b[0] == request[0])
+                           && b[1] == (request[1] | 0x80)
+                           && referenceCrc(b, 3) == std::uint16_t(b[3] | b[4] << 8);
+    const auto code = modbus::awaitedException(a, b, n);
+    CHECK(code.has_value() == exception);
+    if (code)
+        CHECK(*code == b[2]);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -103,14 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         CHECK(text[3 * i] == ' ' && text[3 * i + 1] == hex[b[i] >> 4] && text[3 * i + 2] == hex[b[i] & 15]);
     }
 
+    modbus::Frame request{};
+    for (std::size_t i = 0; i < 6 && i < start.size(); ++i)
+        request[i] = std::uint8_t(start[i]);
+    checkAwaited(request, b, n);
+
     if (mode == 1) {
         checkDataReply(b, n, start);
-        if (modbus::isSoundDataReply(b, n)) {
-            const std::size_t body = 3 + std::size_t(b[2]);
-            CHECK(n >= body + 2 && !(b[1] & 0x80));
-            const std::uint16_t crc = referenceCrc(b, body);
-            CHECK(b[body] == (crc & 0xFF) && b[body + 1] == (crc >> 8));
-        }
     } else {
         const auto address = modbus::addressReply(b, n, mode);
         if (mode == 6 && n >= 1)
@@ -119,12 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             CHECK(address && *address == b[3]);
         else
             CHECK(!address);
-        // A request to compare with: the start text's bytes, padded.
-        modbus::Frame request{};
-        for (std::size_t i = 0; i < request.size() && i < start.size(); ++i)
-            request[i] = std::uint8_t(start[i]);
-        if (modbus::isExpectedAddressReply(b, n, request))
-            CHECK(n >= 3);
     }
     return 0;
 }

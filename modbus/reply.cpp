@@ -77,27 +77,4 @@ std::optional<std::uint8_t> addressReply(const std::uint8_t *b, std::size_t n, i
     return b[index];
 }
 
-bool isSoundDataReply(const std::uint8_t *b, std::size_t n)
-{
-    if (n < 5 || (b[1] & 0x80))
-        return false;
-    const std::size_t body = 3 + std::size_t(b[2]);
-    if (n < body + 2)
-        return false;
-    const std::uint16_t crc = crc16(b, body);
-    return b[body] == (crc & 0xFF) && b[body + 1] == (crc >> 8);
-}
-
-bool isExpectedAddressReply(const std::uint8_t *b, std::size_t n, const Frame &request)
-{
-    if (request[1] == 3)
-        return n >= 3 && b[1] == 3 && b[2] == 2;
-    if (n < 6)
-        return false;
-    for (std::size_t i = 1; i <= 5; ++i)
-        if (b[i] != request[i])
-            return false;
-    return true;
-}
-
 } // namespace modbus

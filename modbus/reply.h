@@ -37,14 +37,4 @@ std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n, lo
 // The address a reply carries: byte 0 in mode 6, byte 3 in mode 5.
 std::optional<std::uint8_t> addressReply(const std::uint8_t *b, std::size_t n, int mode);
 
-// A complete normal reply to a read: function code without the exception
-// bit, and a CRC over address, function, count and data that matches.
-bool isSoundDataReply(const std::uint8_t *b, std::size_t n);
-
-// The bytes look like the answer to `request`: for a read of the address
-// (function 3) the function and a byte count of 2; for a write (function 6),
-// the echo of bytes 1 to 5. Byte 0 is not compared: the sensor answers the
-// service station with its own address.
-bool isExpectedAddressReply(const std::uint8_t *b, std::size_t n, const Frame &request);
-
 } // namespace modbus

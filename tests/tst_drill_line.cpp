@@ -1,12 +1,14 @@
 #include <QElapsedTimer>
 
+#include "awaited_reply.h"
 #include "real_window.h"
-#include "reply.h"
 #include "tst_drill_watch.h"
 
 namespace {
 const QStringList SensorArgs{"--temp", "-7.25", "--humidity", "83.5", "--temp-offset", "0.75",
                              "--hum-offset", "-2", "--baud", "4800", "--any-rate"};
+// The read the default request fields give.
+const modbus::AwaitedReply DefaultRead = modbus::awaitedReply(modbus::readRequest(1, 3, 0, 5));
 const QStringList SoundValues{"-6.50", "81.50", "0.75", "-2.00", "4800"};
 constexpr int Burst = 1 << 20;
 } // namespace
@@ -66,8 +68,9 @@ private slots:
             const QByteArray bytes = QByteArray::fromHex(rw.ui().txtState->toPlainText().toLatin1());
             received += bytes.size();
             if (!bytes.isEmpty() && run.isValid()
-                && !modbus::isSoundDataReply(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                             std::size_t(bytes.size())))
+                && !modbus::isAwaitedReply(DefaultRead,
+                                           reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                           std::size_t(bytes.size())))
                 lastNoiseMs = run.elapsed();
         });
         QTest::qWait(100); // shown and painted

@@ -85,13 +85,17 @@ private slots:
         QTest::addColumn<QString>("command"); // read, write, change
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("address"); // empty: fields keep "1"
-        QTest::newRow("address read") << "read" << hexBytes("07 03 02 00 07 C5") << "7";
-        QTest::newRow("address read, noise") << "read" << hexBytes("99 88 77 66 55 44") << "";
-        QTest::newRow("address read, exception") << "read" << hexBytes("07 83 02 C1 31 00") << "";
-        QTest::newRow("write echo") << "write" << hexBytes("09 06 0A 00 00 96") << "9";
-        QTest::newRow("write, tail of a data reply") << "write" << hexBytes("00 05 25 80 12 34") << "";
-        QTest::newRow("change echo, byte 3") << "change" << hexBytes("01 06 0B 00 00 05") << "0";
-        QTest::newRow("change, wrong echo") << "change" << hexBytes("01 06 0B 00 00 06") << "";
+        // Frames built with pymodbus 3.0 (utilities.computeCRC).
+        QTest::newRow("address read") << "read" << hexBytes("07 03 02 00 07 71 86") << "7";
+        QTest::newRow("address read, first six bytes") << "read" << hexBytes("07 03 02 00 07 71") << "";
+        QTest::newRow("address read, bad CRC") << "read" << hexBytes("07 03 02 00 07 71 87") << "";
+        QTest::newRow("address read, noise") << "read" << hexBytes("99 88 77 66 55 44 33") << "";
+        QTest::newRow("address read, exception") << "read" << hexBytes("07 83 02 20 F0 00") << "";
+        QTest::newRow("write echo") << "write" << hexBytes("09 06 0A 00 00 96 0B 34") << "9";
+        QTest::newRow("write echo, bad CRC") << "write" << hexBytes("09 06 0A 00 00 96 0B 35") << "";
+        QTest::newRow("write, tail of a data reply") << "write" << hexBytes("00 05 25 80 12 34 56 78") << "";
+        QTest::newRow("change echo, byte 3") << "change" << hexBytes("01 06 0B 00 00 05 4B ED") << "0";
+        QTest::newRow("change, wrong echo") << "change" << hexBytes("01 06 0B 00 00 06 0B EC") << "";
     }
     void addressReplies()
     {
@@ -120,14 +124,15 @@ private slots:
         QCOMPARE(values(*f.w), before);
     }
 
-    // After start-up, before any command: bytes show, nothing is decoded.
+    // After start-up, before any command: bytes show, nothing is decoded,
+    // and the lamp stays: nothing was asked.
     void modeZeroShowsOnly()
     {
         WindowFixture f;
         QCOMPARE(f.w->ReplyMode, std::int16_t(0));
         f.comm->deliver(hexBytes("42"));
         QCOMPARE(f.ui().txtState->toPlainText(), QStringLiteral(" 42"));
-        QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+        QCOMPARE(f.w->lamp(), frmMain::Lamp::Red);
         QCOMPARE(f.ui().txtStationID->text(), QStringLiteral("1"));
     }
 

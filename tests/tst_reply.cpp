@@ -177,64 +177,6 @@ private slots:
                                             std::size_t(reply.size()), mode);
         QCOMPARE(a ? int(*a) : -1, address);
     }
-
-    void soundDataReply_data()
-    {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("sound");
-        const auto good = dataReply({2534, 5530});
-        QByteArray g(reinterpret_cast<const char *>(good.data()), int(good.size()));
-        QTest::newRow("good") << g << true;
-        QByteArray badCrc = g;
-        badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x01);
-        QTest::newRow("bad crc") << badCrc << false;
-        QTest::newRow("short by one") << g.left(g.size() - 1) << false;
-        QTest::newRow("trailing byte is fine") << g + QByteArray(1, '\x55') << true;
-        QByteArray flipped = g;
-        flipped[4] = char(flipped[4] ^ 0x10);
-        QTest::newRow("data byte flipped") << flipped << false;
-        QTest::newRow("exception 01 83 02") << hexBytes("01 83 02 C0 F1") << false;
-        QTest::newRow("three bytes") << hexBytes("01 03 00") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-    }
-    void soundDataReply()
-    {
-        QFETCH(QByteArray, reply);
-        QFETCH(bool, sound);
-        QCOMPARE(modbus::isSoundDataReply(reinterpret_cast<const std::uint8_t *>(reply.constData()),
-                                          std::size_t(reply.size())),
-                 sound);
-    }
-
-    void expectedAddressReply_data()
-    {
-        QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("expected");
-        const QByteArray read = hexBytes("FA 03 00 00 00 01 91 81");
-        const QByteArray write = hexBytes("FA 06 0A 00 00 96 1F F7");
-        const QByteArray change = hexBytes("01 06 0B 00 00 05 4B ED");
-        QTest::newRow("address read reply") << read << hexBytes("01 03 02 00 01 79") << true;
-        QTest::newRow("address read, 6 bytes of noise") << read << hexBytes("55 AA 55 AA 55 AA") << false;
-        QTest::newRow("address read, exception") << read << hexBytes("01 83 02 C0 F1 00") << false;
-        QTest::newRow("address read, one stray byte") << read << hexBytes("07") << false;
-        QTest::newRow("write echo, own address") << write << hexBytes("01 06 0A 00 00 96") << true;
-        QTest::newRow("write echo wrong value") << write << hexBytes("01 06 0A 00 00 97") << false;
-        QTest::newRow("write, tail of a data reply") << write << hexBytes("00 05 25 80 12 34") << false;
-        QTest::newRow("change echo") << change << hexBytes("01 06 0B 00 00 05") << true;
-        QTest::newRow("change echo, five bytes") << change << hexBytes("01 06 0B 00 00") << false;
-    }
-    void expectedAddressReply()
-    {
-        QFETCH(QByteArray, request);
-        QFETCH(QByteArray, reply);
-        QFETCH(bool, expected);
-        modbus::Frame f{};
-        std::copy(request.begin(), request.end(), f.begin());
-        QCOMPARE(modbus::isExpectedAddressReply(reinterpret_cast<const std::uint8_t *>(reply.constData()),
-                                                std::size_t(reply.size()), f),
-                 expected);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestReply)

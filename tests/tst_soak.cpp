@@ -1,13 +1,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include "awaited_reply.h"
 #include "real_window.h"
-#include "reply.h"
 #include "tst_drill_watch.h"
 
 namespace {
 const QStringList SensorArgs{"--temp", "21.5", "--humidity", "48.25", "--temp-offset", "-0.5",
                              "--hum-offset", "1.25", "--baud", "19200", "--any-rate"};
+// The read the default request fields give.
+const modbus::AwaitedReply DefaultRead = modbus::awaitedReply(modbus::readRequest(1, 3, 0, 5));
 const QStringList SoundValues{"21.00", "49.50", "-0.50", "1.25", "19200"};
 constexpr int Exchanges = 100000;
 constexpr int Settled = 1000; // from here on the resident set must stay put
@@ -56,8 +58,9 @@ private slots:
             if (bytes.isEmpty())
                 return; // the read's own clearing
             watchdog.stop();
-            if (!modbus::isSoundDataReply(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                          std::size_t(bytes.size()))) {
+            if (!modbus::isAwaitedReply(DefaultRead,
+                                        reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                        std::size_t(bytes.size()))) {
                 failure = QStringLiteral("unsound reply to request %1: %2")
                               .arg(sent).arg(rw.ui().txtState->toPlainText());
                 return loop.quit();

@@ -2,6 +2,7 @@
 ht_add_test(tst_framing SOURCES tst_framing.cpp LIBS ht_modbus)
 ht_add_test(tst_number SOURCES tst_number.cpp LIBS ht_input)
 ht_add_test(tst_reply SOURCES tst_reply.cpp LIBS ht_modbus ht_input)
+ht_add_test(tst_awaited_reply SOURCES tst_awaited_reply.cpp LIBS ht_modbus)
 ht_add_test(tst_serial_pure SOURCES tst_serial_pure.cpp LIBS ht_serial_pure)
 # The window on a scripted port.
 add_library(ht_window_fixture INTERFACE)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "awaited_reply.h"
 #include "entry_hold.h"
 #include "exchange_view.h"
 #include "frames.h"
@@ -92,12 +93,14 @@ private:
                      MessageBoxes::Icon icon = MessageBoxes::Icon::None);
     QString settingsText() const;
     void singleRead(bool fromTick);
+    // The awaited reply, whole: its values or its address into the fields.
+    void decodeReply(const std::uint8_t *b, std::size_t n);
     void refreshPortTips();
 
     std::unique_ptr<Ui::frmMain> ui;
     EntryHold holds_{this};
     std::unique_ptr<SerialControl> comm_;
     MessageBoxes &boxes_;
-    modbus::Frame lastRequest_{};
+    modbus::AwaitedReply awaited_{}; // how the reply to the last request is told
     int openBoxes_ = 0; // message boxes open now
 };

@@ -21,48 +21,44 @@ void frmMain::MSComm1_OnComm()
     const std::size_t n = std::size_t(bytes.size());
     form::showReplyText(*ui, QString::fromStdString(modbus::replyText(b, n)));
 
-    // Only a reply that checks reaches the fields and turns the lamp green;
-    // noise, a bad CRC or an exception is shown above and nothing more.
-    bool sound = true;
-    switch (ReplyMode) {
-    case ht7250::reply::Data:
-        sound = modbus::isSoundDataReply(b, n);
-        if (sound) {
-            const QPalette::ColorRole role = QPalette::Text;
-            for (const modbus::FieldWrite &w :
-                 modbus::decodeDataReply(b, n, modbus::fieldOffset(fieldNumber(ui->txtStartID->text())))) {
-                if (w.field < 0 || w.field >= int(txtValue.size()))
-                    continue;
-                QLineEdit *field = txtValue[std::size_t(w.field)];
-                if (w.black) {
-                    if (field->palette().color(role) != Qt::black) {
-                        QPalette pal = field->palette();
-                        pal.setColor(role, Qt::black);
-                        field->setPalette(pal);
-                    }
-                } else {
-                    // A held entry waits for its button.
-                    if (!holds_.held(field))
-                        form::showValue(*field, QString::fromStdString(w.text));
+    // Only the awaited reply reaches the fields and turns the lamp green;
+    // noise, a stale frame, a bad CRC or an exception is shown above and
+    // nothing more.
+    if (ReplyMode != ht7250::reply::Data && ReplyMode != ht7250::reply::AddressChange
+        && ReplyMode != ht7250::reply::Address)
+        return;
+    const auto at = modbus::findAwaitedReply(awaited_, b, n);
+    if (!at)
+        return;
+    decodeReply(b + *at, awaited_.length());
+    setLamp(Lamp::Green);
+}
+
+void frmMain::decodeReply(const std::uint8_t *b, std::size_t n)
+{
+    if (ReplyMode == ht7250::reply::Data) {
+        const QPalette::ColorRole role = QPalette::Text;
+        for (const modbus::FieldWrite &w :
+             modbus::decodeDataReply(b, n, modbus::fieldOffset(fieldNumber(ui->txtStartID->text())))) {
+            if (w.field < 0 || w.field >= int(txtValue.size()))
+                continue;
+            QLineEdit *field = txtValue[std::size_t(w.field)];
+            if (w.black) {
+                if (field->palette().color(role) != Qt::black) {
+                    QPalette pal = field->palette();
+                    pal.setColor(role, Qt::black);
+                    field->setPalette(pal);
                 }
+            } else if (!holds_.held(field)) { // a held entry waits for its button
+                form::showValue(*field, QString::fromStdString(w.text));
             }
         }
-        break;
-    case ht7250::reply::AddressChange:
-    case ht7250::reply::Address:
-        sound = modbus::isExpectedAddressReply(b, n, lastRequest_);
-        if (sound) {
-            if (const auto address = modbus::addressReply(b, n, ReplyMode)) {
-                const QString text = QString::number(*address);
-                for (QLineEdit *field : {txtSetID[0], ui->txtStationID})
-                    if (!holds_.held(field))
-                        field->setText(text);
-            }
-        }
-        break;
-    default:
-        break;
+        return;
     }
-    if (sound)
-        setLamp(Lamp::Green);
+    if (const auto address = modbus::addressReply(b, n, ReplyMode)) {
+        const QString text = QString::number(*address);
+        for (QLineEdit *field : {txtSetID[0], ui->txtStationID})
+            if (!holds_.held(field))
+                field->setText(text);
+    }
 }

@@ -29,7 +29,7 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
     Crc16(frame, 5);
     frame[6] = HiByte;
     frame[7] = LoByte;
-    lastRequest_ = frame;
+    awaited_ = modbus::awaitedReply(frame);
     const QString text = QString::fromStdString(modbus::requestText(frame));
     // Armed before the frame goes out, so a quick reply cannot be missed.
     MSComm1.setRThreshold(request.threshold);
