@@ -7,6 +7,9 @@ namespace sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// CRC-16/MODBUS of len bytes: start 0xFFFF, reflected polynomial 0xA001.
+std::uint16_t crc16(const std::uint8_t *data, std::size_t len);
+
 // Appends the CRC-16/MODBUS of the bytes so far, low byte first.
 void appendCrc(Bytes &frame);
 

@@ -4,8 +4,6 @@
 #include "output_queue.h"
 #include "pty_link.h"
 
-#include "crc16.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -36,13 +34,15 @@ constexpr milliseconds NoiseGap{5};
 constexpr milliseconds DrainSettle{20};
 constexpr milliseconds DrainLimit{1000};
 
+// The bytes as the log shows them: "01 03 0A".
 std::string hex(const Bytes &bytes)
 {
     std::string text;
-    for (std::uint8_t b : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += modbus::formatHex(b);
+    text.reserve(bytes.size() * 3);
+    char cell[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(cell, sizeof cell, i == 0 ? "%02X" : " %02X", unsigned(bytes[i]));
+        text += cell;
     }
     return text;
 }

@@ -46,6 +46,8 @@ class TstSimSensor : public QObject
     Q_OBJECT
 
 private slots:
+    void crcMatchesPublishedVectors_data();
+    void crcMatchesPublishedVectors();
     void conversations_data() { addSensorConversations(); }
     void conversations();
     void readingsCarryTheOffsets_data();
@@ -55,6 +57,34 @@ private slots:
     void driftStaysPlausible();
     void outputGapsCountFromThePreviousChunk();
 };
+
+// Published CRC-16/MODBUS check values and frames, so the simulator's CRC is
+// held against the standard rather than against the tool's own function.
+void TstSimSensor::crcMatchesPublishedVectors_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("crcOnTheLine"); // low byte first
+
+    QTest::newRow("\"123456789\" (check 0x4B37)") << "31 32 33 34 35 36 37 38 39" << "37 4B";
+    QTest::newRow("read 5 registers at 1") << "01 03 00 00 00 05" << "85 C9";
+    QTest::newRow("read the address at 250") << "FA 03 00 00 00 01" << "91 81";
+    QTest::newRow("write 150 to 0x0A00 at 250") << "FA 06 0A 00 00 96" << "1F F7";
+    QTest::newRow("change address 1 to 5") << "01 06 0B 00 00 05" << "4B ED";
+    QTest::newRow("read 3 registers at 0x6B, station 17") << "11 03 00 6B 00 03" << "76 87";
+}
+
+void TstSimSensor::crcMatchesPublishedVectors()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, crcOnTheLine);
+    Bytes frame = bytes(message);
+    appendCrc(frame);
+    const Bytes crc(frame.end() - 2, frame.end());
+    QCOMPARE(hex(crc), crcOnTheLine);
+    QVERIFY(crcValid(frame.data(), frame.size()));
+    frame.back() ^= 0x01;
+    QVERIFY(!crcValid(frame.data(), frame.size()));
+}
 
 // Each request goes through the framing and the reply faults as the
 // simulator's loop does, minus the pty.
