@@ -30,8 +30,7 @@ long long parseInteger(const std::string &option, const std::string &text, long 
 
 // A reading such as 25.34 as the register holds it: hundredths, and
 // negative values in two's complement.
-std::uint16_t parseHundredths(const std::string &option, const std::string &text, double min,
-                              double max)
+double parseDouble(const std::string &option, const std::string &text, double min, double max)
 {
     errno = 0;
     char *end = nullptr;
@@ -42,7 +41,13 @@ std::uint16_t parseHundredths(const std::string &option, const std::string &text
             << "'";
         throw BadOption(msg.str());
     }
-    return static_cast<std::uint16_t>(std::lround(v * 100.0));
+    return v;
+}
+
+std::uint16_t parseHundredths(const std::string &option, const std::string &text, double min,
+                              double max)
+{
+    return static_cast<std::uint16_t>(std::lround(parseDouble(option, text, min, max) * 100.0));
 }
 
 std::uint16_t parseRegisterValue(const std::string &option, const std::string &text)
@@ -120,7 +125,16 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
             } else if (name == "--any-rate") {
                 o.anyRate = flag();
             } else if (name == "--drift") {
-                o.drift = flag();
+                o.drift.wander = flag();
+            } else if (name == "--settle-to") {
+                const std::string &v = next();
+                const auto comma = v.find(',');
+                if (comma == std::string::npos)
+                    throw BadOption("--settle-to wants T,H, not '" + v + "'");
+                o.drift.settleTo = {std::int16_t(parseHundredths(name + " T", v.substr(0, comma), -40, 125)),
+                                    parseHundredths(name + " H", v.substr(comma + 1), 0, 100)};
+            } else if (name == "--settle-s") {
+                o.drift.settleSeconds = parseDouble(name, next(), 0.01, 3600);
             } else if (name == "--delay-ms") {
                 o.delayMs = static_cast<int>(parseInteger(name, next(), 0, 60000));
             } else if (name == "--fault") {
@@ -174,6 +188,12 @@ std::string usage(const std::string &program)
         "  --reg N=V            holding register N (0 to 7) to V (-32768 to 65535);\n"
         "                       for 0 and 1 the measured value\n"
         "  --drift              let the measured values wander a little each second\n"
+        "  --settle-to T,H      let the measured values move from --temp and\n"
+        "                       --humidity to T ℃ (-40 to 125) and H %Rh (0 to 100),\n"
+        "                       one step a second, as a sensor settles beside a\n"
+        "                       reference; with --drift they wander round that course\n"
+        "  --settle-s S         the time in which the gap shrinks by a factor e\n"
+        "                       (0.01 to 3600, default 2)\n"
         "  --delay-ms N         wait N ms before each reply\n"
         "  --fault NAME[,NAME]  misbehave; may be repeated. Names:\n"
         "                       bad-crc    every reply's CRC wrong\n"

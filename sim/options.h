@@ -1,4 +1,5 @@
 #pragma once
+#include "drift.h"
 #include "faults.h"
 #include "sensor.h"
 
@@ -16,7 +17,7 @@ struct Options
     RegisterFile registers{2534, 5530, 0, 0, 9600, 1, 4095, 750};
     // Answer whatever rate the client has set on the line.
     bool anyRate = false;
-    bool drift = false;
+    Motion drift;
     int delayMs = 0;
     Faults faults;
     int vanishAfter = 0;   // 0: never

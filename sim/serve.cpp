@@ -51,7 +51,7 @@ class Server
 {
 public:
     explicit Server(const Options &options)
-        : o_(options), sensor_(options.address, options.registers), drift_(sensor_),
+        : o_(options), sensor_(options.address, options.registers), drift_(sensor_, options.drift),
           rng_(options.seed)
     {
     }

@@ -488,6 +488,9 @@ void TstSim::badOptions_data()
     QTest::newRow("unknown fault") << QStringList{"--fault", "bad-crc,flaky"} << "flaky";
     QTest::newRow("register 8") << QStringList{"--reg", "8=1"} << "--reg";
     QTest::newRow("value missing") << QStringList{"--delay-ms"} << "--delay-ms";
+    QTest::newRow("settle without the humidity") << QStringList{"--settle-to", "24.3"} << "--settle-to";
+    QTest::newRow("settle beyond what the sensor measures") << QStringList{"--settle-to", "24.3,101"} << "--settle-to H";
+    QTest::newRow("settle time 0") << QStringList{"--settle-s", "0"} << "--settle-s";
     QTest::newRow("come back without vanishing") << QStringList{"--come-back-ms", "5"} << "--vanish-after";
 }
 
@@ -510,7 +513,7 @@ void TstSim::help()
     const Finished f = runSim({"--help"});
     QCOMPARE(f.exitCode, 0);
     for (const char *option : {"--link", "--address", "--temp", "--humidity", "--temp-offset",
-                               "--hum-offset", "--baud", "--any-rate", "--reg", "--drift", "--delay-ms",
+                               "--hum-offset", "--baud", "--any-rate", "--reg", "--drift", "--settle-to", "--settle-s", "--delay-ms",
                                "--fault", "--vanish-after", "--come-back-ms", "--noise-burst", "--seed",
                                "--log"})
         QVERIFY2(f.out.contains(QLatin1String(option)), option);

@@ -55,6 +55,8 @@ private slots:
     void requestLength_data();
     void requestLength();
     void driftStaysPlausible();
+    void settlesOnItsTarget_data();
+    void settlesOnItsTarget();
     void outputGapsCountFromThePreviousChunk();
 };
 
@@ -182,7 +184,9 @@ void TstSimSensor::driftStaysPlausible()
         RegisterFile regs{start.temperature, start.humidity, std::uint16_t(start.tempOffset),
                           std::uint16_t(start.humOffset), 9600, 1, 4095, 750};
         Sensor sensor(1, regs);
-        const Drift drift(sensor);
+        Motion wander;
+        wander.wander = true;
+        const Drift drift(sensor, wander);
         const int t0 = static_cast<std::int16_t>(start.temperature) + start.tempOffset;
         const int h0 = start.humidity + start.humOffset;
         int lastT = t0, lastH = h0, changes = 0;
@@ -200,6 +204,56 @@ void TstSimSensor::driftStaysPlausible()
         QVERIFY(changes > 3 * 3600 / 2);
         QCOMPARE(lastT, t0);
         QCOMPARE(sensor.reg(BaudRate), std::uint16_t(9600));
+    }
+}
+
+void TstSimSensor::settlesOnItsTarget_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("temperature"); // register 0 once settled, with the offset
+    QTest::addColumn<int>("humidity");
+    QTest::addColumn<int>("settledBy");   // second from which it holds
+
+    // 2.30 ℃ and 3.30 %Rh away, the gap 1/e each second: under half a
+    // hundredth from the 7th second on (330 / e^7 = 0.3).
+    QTest::newRow("from below") << QStringList{"--temp", "22", "--humidity", "50", "--settle-to", "24.30,53.30",
+                                               "--settle-s", "1"}
+                                << 2430 << 5330 << 7;
+    QTest::newRow("from above, with offsets in the readings")
+        << QStringList{"--temp", "30", "--humidity", "60", "--temp-offset", "0.5", "--hum-offset", "-1",
+                       "--settle-to", "24.30,53.30", "--settle-s", "0.5"}
+        << 2480 << 5230 << 4;
+    QTest::newRow("below zero") << QStringList{"--temp", "-20", "--settle-to", "-25,55.30", "--settle-s", "2"}
+                                << -2500 << 5530 << 14;
+}
+
+void TstSimSensor::settlesOnItsTarget()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, temperature);
+    QFETCH(int, humidity);
+    QFETCH(int, settledBy);
+    const ParsedOptions parsed = parseWithLink(args);
+    QCOMPARE(parsed.outcome, ParsedOptions::Run);
+    Sensor sensor(1, parsed.options.registers);
+    const Drift drift(sensor, parsed.options.drift);
+    QVERIFY(bool(parsed.options.drift));
+    int lastT = static_cast<std::int16_t>(sensor.reg(Temperature)), lastH = sensor.reg(Humidity);
+    for (unsigned s = 1; s <= 120; ++s) {
+        drift.apply(sensor, s);
+        const int t = static_cast<std::int16_t>(sensor.reg(Temperature));
+        const int h = sensor.reg(Humidity);
+        // Straight towards the target, never past it.
+        QVERIFY2(qAbs(temperature - t) <= qAbs(temperature - lastT) && qAbs(humidity - h) <= qAbs(humidity - lastH),
+                 qPrintable(QString::number(s)));
+        if (int(s) >= settledBy) {
+            QCOMPARE(t, temperature);
+            QCOMPARE(h, humidity);
+        } else if (int(s) == settledBy - 1) {
+            QVERIFY2(t != temperature || h != humidity, "settled sooner than the gap allows");
+        }
+        lastT = t;
+        lastH = h;
     }
 }
 
