@@ -3,15 +3,9 @@
 #include <QSerialPortInfo>
 
 #include "port_map.h"
+#include "process_env.h"
 
 namespace {
-
-std::optional<std::string> processEnv(const std::string &name)
-{
-    if (!qEnvironmentVariableIsSet(name.c_str()))
-        return std::nullopt;
-    return qEnvironmentVariable(name.c_str()).toStdString();
-}
 
 // The system's ports, scanned once and only if a number needs them: the scan
 // walks every tty in udev, a tenth of the instructions of start-up.

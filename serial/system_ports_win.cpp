@@ -10,15 +10,9 @@
 #include <setupapi.h>
 
 #include "port_map.h"
+#include "process_env.h"
 
 namespace {
-
-std::optional<std::string> processEnv(const std::string &name)
-{
-    if (!qEnvironmentVariableIsSet(name.c_str()))
-        return std::nullopt;
-    return qEnvironmentVariable(name.c_str()).toStdString();
-}
 
 QString fromWide(const wchar_t *text, DWORD bytes)
 {
