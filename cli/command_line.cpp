@@ -1,0 +1,212 @@
+#include "command_line.h"
+
+#include "console.h"
+#include "exit_codes.h"
+#include "value_rules.h"
+
+namespace cli {
+
+namespace {
+
+// "-1.5" is a value, not an option.
+bool looksNegative(const QString &arg)
+{
+    return arg.size() > 1 && arg[0] == QLatin1Char('-') && (arg[1].isDigit() || arg[1] == QLatin1Char('.'));
+}
+
+} // namespace
+
+QString entryMessage(ht7250::EntryError error)
+{
+    using ht7250::EntryError;
+    switch (error) {
+    case EntryError::None: return {};
+    case EntryError::NotNumber: return QStringLiteral("is not a number (digits, no letters)");
+    case EntryError::OffsetRange: return QStringLiteral("is out of range: an offset is -10 to 10");
+    case EntryError::RateChoice: return QStringLiteral("is not a rate the sensor takes: 2400, 4800, 9600 or 19200");
+    case EntryError::RegisterRange: return QStringLiteral("does not fit a register (0 to 65535)");
+    case EntryError::OldNotNumber: return QStringLiteral("the old address is not a number");
+    case EntryError::NewNotNumber: return QStringLiteral("the new address is not a number");
+    case EntryError::AddressZero:
+    case EntryError::AddressRange: return QStringLiteral("is out of range: an address is 1 to 250");
+    }
+    return {};
+}
+
+CommandLine::CommandLine(QString command, QString synopsis, QString about)
+    : command_(std::move(command)), synopsis_(std::move(synopsis)), about_(std::move(about))
+{
+    add({QStringLiteral("help"), {}, QStringLiteral("show this text")});
+}
+
+void CommandLine::add(const Option &option) { options_.append(option); }
+
+void CommandLine::addPort(bool repeatable)
+{
+    add({QStringLiteral("port"), QStringLiteral("P"),
+         repeatable ? QStringLiteral("a port to try; may be given more than once. COMn as the window's list "
+                                     "maps it, or a device path")
+                    : QStringLiteral("the port: COMn as the window's list maps it, or a device path "
+                                     "(/dev/ttyUSB0, /dev/serial/by-id/..., \\\\.\\COM12)"),
+         repeatable});
+}
+
+void CommandLine::addRate(const QString &help)
+{
+    checksRate_ = true;
+    add({QStringLiteral("rate"), QStringLiteral("R"),
+         help.isEmpty() ? QStringLiteral("line rate: 2400, 4800, 9600 or 19200 (default 9600)") : help});
+}
+
+void CommandLine::addStation()
+{
+    checksStation_ = true;
+    add({QStringLiteral("station"), QStringLiteral("S"), QStringLiteral("the sensor's address, 1 to 250 (default 1)")});
+}
+
+void CommandLine::addExchange(int defaultRetries)
+{
+    defaultRetries_ = defaultRetries;
+    add({QStringLiteral("timeout"), QStringLiteral("MS"),
+         QStringLiteral("how long to wait for a reply (default: the line time of the request and its reply at "
+                        "the rate, plus 100 ms)")});
+    add({QStringLiteral("retries"), QStringLiteral("N"),
+         QStringLiteral("how often to send again when no reply came (default %1)").arg(defaultRetries)});
+    add({QStringLiteral("trace"), {}, QStringLiteral("every frame sent and received, time-stamped, on stderr")});
+}
+
+void CommandLine::addJson()
+{
+    add({QStringLiteral("json"), {}, QStringLiteral("one JSON object a line")});
+}
+
+int CommandLine::refuse(const QString &message) const { return usageError(command_, message); }
+
+std::optional<long long> CommandLine::wholeNumber(const QString &name, long long lo, long long hi)
+{
+    const QString text = value(name);
+    bool ok = false;
+    const long long v = text.toLongLong(&ok);
+    if (!ok || v < lo || v > hi) {
+        refuse(QStringLiteral("--%1 wants a whole number from %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(text));
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<int> CommandLine::parse(const QStringList &args, int minPositional, int maxPositional)
+{
+    bool optionsEnd = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (optionsEnd || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") || looksNegative(arg)) {
+            positional_ << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnd = true;
+            continue;
+        }
+        QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        std::optional<QString> inlineValue;
+        if (const int eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            inlineValue = name.mid(eq + 1);
+            name.truncate(eq);
+        }
+        if (name == QLatin1String("h"))
+            name = QStringLiteral("help");
+        const auto known = std::find_if(options_.begin(), options_.end(), [&](const Option &o) { return o.name == name; });
+        if (known == options_.end())
+            return refuse(QStringLiteral("unknown option '%1'").arg(arg));
+        if (known->name == QLatin1String("help")) {
+            printOut(helpText());
+            return Done;
+        }
+        if (known->valueName.isEmpty()) {
+            if (inlineValue)
+                return refuse(QStringLiteral("--%1 takes no value").arg(name));
+            values_[name] = QStringList{QString()};
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size())
+                return refuse(QStringLiteral("--%1 needs a value (%2)").arg(name, known->valueName));
+            inlineValue = args[++i];
+        }
+        if (values_.contains(name) && !known->repeatable)
+            return refuse(QStringLiteral("--%1 is given twice").arg(name));
+        values_[name] << *inlineValue;
+    }
+    if (positional_.size() < minPositional || positional_.size() > maxPositional)
+        return refuse(positional_.size() < minPositional ? QStringLiteral("too few arguments")
+                                                         : QStringLiteral("unexpected argument '%1'").arg(positional_.value(maxPositional)));
+    return checkShared();
+}
+
+std::optional<int> CommandLine::checkShared()
+{
+    rate_ = ht7250::DefaultRate;
+    if (checksRate_ && isSet(QStringLiteral("rate"))) {
+        const ht7250::RegisterEntry e = ht7250::rateEntry(value(QStringLiteral("rate")).toStdString());
+        if (!e)
+            return refuse(QStringLiteral("--rate '%1' %2").arg(value(QStringLiteral("rate")), entryMessage(e.error)));
+        rate_ = e.value;
+    }
+    station_ = 1;
+    if (checksStation_ && isSet(QStringLiteral("station"))) {
+        const ht7250::AddressEntry e = ht7250::addressEntry(value(QStringLiteral("station")).toStdString());
+        if (!e)
+            return refuse(QStringLiteral("--station '%1' %2").arg(value(QStringLiteral("station")), entryMessage(e.error)));
+        station_ = e.value;
+    }
+    retries_ = defaultRetries_;
+    if (isSet(QStringLiteral("retries"))) {
+        const auto n = wholeNumber(QStringLiteral("retries"), 0, 100);
+        if (!n)
+            return Usage;
+        retries_ = int(*n);
+    }
+    if (isSet(QStringLiteral("timeout"))) {
+        const auto ms = wholeNumber(QStringLiteral("timeout"), 1, 600000);
+        if (!ms)
+            return Usage;
+        session_.timeoutMs = int(*ms);
+    }
+    session_.trace = isSet(QStringLiteral("trace"));
+    return std::nullopt;
+}
+
+QString CommandLine::helpText() const
+{
+    QString text = QStringLiteral("Usage: ht7250 %1 %2\n\n%3\n\nOptions:\n").arg(command_, synopsis_, about_);
+    for (const Option &o : options_) {
+        QString left = QStringLiteral("  --") + o.name;
+        if (!o.valueName.isEmpty())
+            left += QLatin1Char(' ') + o.valueName;
+        if (o.name == QLatin1String("help"))
+            left = QStringLiteral("  -h, --help");
+        text += left.leftJustified(18) + (left.size() >= 18 ? QStringLiteral("\n") + QString(18, QLatin1Char(' ')) : QString());
+        // Wrapped at 78 columns.
+        const QStringList words = o.help.split(QLatin1Char(' '));
+        int column = 18;
+        for (int w = 0; w < words.size(); ++w) {
+            if (w > 0 && column + 1 + words[w].size() > 78) {
+                text += QStringLiteral("\n") + QString(18, QLatin1Char(' '));
+                column = 18;
+            } else if (w > 0) {
+                text += QLatin1Char(' ');
+                ++column;
+            }
+            text += words[w];
+            column += int(words[w].size());
+        }
+        text += QLatin1Char('\n');
+    }
+    if (!notes_.isEmpty())
+        text += QLatin1Char('\n') + notes_;
+    text += QStringLiteral("\nExit status: 0 done, 1 no answer or a wrong or refused one, 2 bad usage or a value "
+                           "out of range (nothing sent), 3 the port cannot be opened.");
+    return text;
+}
+
+} // namespace cli

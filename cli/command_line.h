@@ -1,0 +1,80 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "session.h"
+#include "value_rules.h"
+
+namespace cli {
+
+// What is wrong with a refused entry, after its name: "'12a' is not a number ...".
+QString entryMessage(ht7250::EntryError error);
+
+// One subcommand's command line: its options, its help text, and the
+// checks of the values the subcommands share. A refused command line ends
+// the run with exit 2 before anything is opened or sent.
+class CommandLine
+{
+public:
+    // `synopsis` follows "ht7250 <command> "; `about` says what it does.
+    CommandLine(QString command, QString synopsis, QString about);
+
+    struct Option {
+        QString name;      // without the dashes
+        QString valueName; // empty: a switch
+        QString help;
+        bool repeatable = false;
+    };
+    void add(const Option &option);
+    // The options most subcommands take, with their checks.
+    void addPort(bool repeatable = false);
+    void addRate(const QString &help = {});
+    void addStation();
+    void addExchange(int defaultRetries); // --timeout, --retries, --trace
+    void addJson();
+    // What follows the options in the help: the arguments, examples.
+    void addNotes(const QString &text) { notes_ += text; }
+
+    // Parses the arguments after the subcommand; nothing when the run goes
+    // on, else the exit code (0 after --help, 2 after a refusal).
+    std::optional<int> parse(const QStringList &args, int minPositional, int maxPositional);
+
+    bool isSet(const QString &name) const { return values_.contains(name); }
+    QString value(const QString &name) const { return values_.value(name).value(0); }
+    QStringList values(const QString &name) const { return values_.value(name); }
+    const QStringList &positional() const { return positional_; }
+
+    // Checked values of the shared options.
+    QStringList ports() const { return values(QStringLiteral("port")); }
+    int rate() const { return rate_; }
+    int station() const { return station_; }
+    int retries() const { return retries_; }
+    bool json() const { return isSet(QStringLiteral("json")); }
+    SessionOptions session() const { return session_; }
+
+    // A whole number in [lo, hi] for an option, or a usage error.
+    std::optional<long long> wholeNumber(const QString &name, long long lo, long long hi);
+    int refuse(const QString &message) const; // prints it; returns 2
+    QString helpText() const;
+    const QString &command() const { return command_; }
+
+private:
+    std::optional<int> checkShared();
+
+    QString command_, synopsis_, about_, notes_;
+    QList<Option> options_;
+    QHash<QString, QStringList> values_;
+    QStringList positional_;
+    int defaultRetries_ = 1;
+    bool checksRate_ = false;
+    bool checksStation_ = false;
+    int rate_ = 0;
+    int station_ = 0;
+    int retries_ = 1;
+    SessionOptions session_;
+};
+
+} // namespace cli

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+// Texts for people go to stdout, messages to stderr, both UTF-8 whatever
+// the console, each line out as soon as it is written.
+namespace cli {
+
+void prepareConsole();
+void printOut(const QString &line); // adds the line end
+void printErr(const QString &line);
+// Without a line end, for a progress line that the next one overwrites.
+void printErrRaw(const QString &text);
+bool stderrIsTerminal();
+
+// "ht7250 read: <message>", and a pointer to the subcommand's help.
+int usageError(const QString &command, const QString &message);
+
+} // namespace cli

@@ -1,0 +1,186 @@
+// ht7250 find: sensors whose rate and address are unknown.
+#include <QList>
+
+#include "command_line.h"
+#include "commands.h"
+#include "console.h"
+#include "exit_codes.h"
+#include "output.h"
+
+namespace cli {
+
+namespace {
+
+// The order a sensor's rate is most likely in: the factory's first.
+constexpr int SearchOrder[] = {9600, 19200, 4800, 2400};
+// The unicast addresses of a Modbus line.
+constexpr int FirstBusStation = 1;
+constexpr int LastBusStation = 247;
+
+class Finder
+{
+public:
+    explicit Finder(const CommandLine &line) : line_(line) {}
+
+    // The sensors on one port; false when it could not be opened.
+    bool search(const Port &port);
+    int found() const { return found_; }
+
+private:
+    // The address read to 250 at the session's rate: whether anything came.
+    bool askAddress(Session &session);
+    void scanBus(Session &session);
+    // Reads the station at the session's rate and prints it; true when it answered.
+    bool confirm(Session &session, std::uint8_t station, bool quiet);
+    void progress(const QString &text);
+
+    const CommandLine &line_;
+    int found_ = 0;
+    bool progressShown_ = false;
+};
+
+bool Finder::search(const Port &port)
+{
+    Session session(port, line_.session());
+    const QList<int> rates = line_.isSet(QStringLiteral("rate")) ? QList<int>{line_.rate()}
+                                                                 : QList<int>(std::begin(SearchOrder), std::end(SearchOrder));
+    if (!openPort(session, line_.command(), rates.front()))
+        return false;
+    const bool bus = line_.isSet(QStringLiteral("bus"));
+    const int before = found_;
+    QList<int> answered;
+    for (int rate : rates) {
+        session.setRate(rate);
+        if (bus && line_.isSet(QStringLiteral("rate"))) {
+            answered << rate; // scanned whatever the service station says
+            break;
+        }
+        if (askAddress(session)) {
+            answered << rate;
+            if (!bus && found_ > before)
+                break; // one sensor behind the port, found
+        }
+        if (!session.isOpen())
+            return true;
+    }
+    if (bus) {
+        for (int rate : answered) {
+            session.setRate(rate);
+            scanBus(session);
+        }
+    }
+    if (found_ == before) {
+        QStringList tried;
+        for (int rate : bus ? answered : rates)
+            tried << QString::number(rate);
+        printErr(tried.isEmpty() ? QStringLiteral("%1: nothing answered station 250").arg(port.label())
+                                 : QStringLiteral("%1: no sensor answered at %2 baud").arg(port.label(), tried.join(QStringLiteral(", "))));
+    }
+    return true;
+}
+
+bool Finder::askAddress(Session &session)
+{
+    const Outcome o = session.exchange(modbus::addressReadRequest(), line_.retries());
+    if (o.ok()) {
+        // With --bus the scan lists it, with every other sensor there.
+        if (!line_.isSet(QStringLiteral("bus")))
+            confirm(session, std::uint8_t(o.reply[0]), false);
+        return true;
+    }
+    if (o.kind == Outcome::NoAnswer || o.kind == Outcome::Interrupted)
+        return false;
+    if (o.kind == Outcome::NoSoundFrame || o.kind == Outcome::BadCrc || o.kind == Outcome::ShortReply) {
+        printErr(QStringLiteral("%1, %2 baud: %3 bytes but no sound frame (%4): more than one sensor on the "
+                                "line, or noise%5")
+                     .arg(session.port().label())
+                     .arg(session.rate())
+                     .arg(o.received.size())
+                     .arg(o.cause())
+                     .arg(line_.isSet(QStringLiteral("bus")) ? QString() : QStringLiteral(" (--bus reads every address)")));
+        return true;
+    }
+    reportFailure(line_.command(), session, QStringLiteral("the address read to station 250"), o);
+    return o.kind != Outcome::PortLost;
+}
+
+bool Finder::confirm(Session &session, std::uint8_t station, bool quiet)
+{
+    const Outcome o = session.exchange(readingRequest(station), line_.retries());
+    if (!o.ok()) {
+        if (!quiet)
+            reportFailure(line_.command(), session,
+                          QStringLiteral("station %1 gave its address but not its registers").arg(station), o);
+        return false;
+    }
+    const Source from{session.port(), session.rate(), station};
+    const Reading r = readingFrom(o.reply);
+    progress({});
+    printOut(line_.json() ? readingJson(from, r).text() : readingLine(from, r));
+    ++found_;
+    return true;
+}
+
+void Finder::scanBus(Session &session)
+{
+    for (int station = FirstBusStation; station <= LastBusStation && session.isOpen(); ++station) {
+        progress(QStringLiteral("%1, %2 baud: station %3 of %4")
+                     .arg(session.port().label())
+                     .arg(session.rate())
+                     .arg(station)
+                     .arg(LastBusStation));
+        confirm(session, std::uint8_t(station), true);
+    }
+    progress({});
+}
+
+void Finder::progress(const QString &text)
+{
+    if (!stderrIsTerminal())
+        return;
+    // Overwrites the line before; blanks rather than an escape sequence,
+    // which an old Windows console would print.
+    if (progressShown_ || !text.isEmpty())
+        printErrRaw(QLatin1Char('\r') + text.leftJustified(79) + (text.isEmpty() ? QStringLiteral("\r") : QString()));
+    progressShown_ = !text.isEmpty();
+}
+
+} // namespace
+
+int runFind(const QStringList &args)
+{
+    CommandLine line(QStringLiteral("find"), QStringLiteral("[--port P]... [--bus] [--rate R] [--json]"),
+                     QStringLiteral("Looks for sensors whose rate and address are unknown. On each port it tries\n"
+                                    "9600, 19200, 4800 and 2400 baud: at each it asks station 250, which every\n"
+                                    "sensor answers with its own address, and reads the sensor found there."));
+    line.addPort(true);
+    line.add({QStringLiteral("bus"), {},
+              QStringLiteral("then read stations 1 to 247 at each rate that answered (or at --rate): every "
+                             "sensor on a shared line")});
+    line.addRate(QStringLiteral("try this rate only: 2400, 4800, 9600 or 19200"));
+    line.addJson();
+    line.addExchange(1);
+    if (const auto end = line.parse(args, 0, 0))
+        return *end;
+
+    QList<Port> ports;
+    for (const QString &p : line.ports())
+        ports << resolvePort(p);
+    if (ports.isEmpty()) {
+        for (const MappedPort &m : mappedPorts())
+            ports << m.port;
+        if (ports.isEmpty()) {
+            printErr(QStringLiteral("ht7250 find: no COM number has a device behind it; give --port"));
+            return NoPort;
+        }
+    }
+    Finder finder(line);
+    int opened = 0;
+    for (const Port &port : ports)
+        opened += finder.search(port) ? 1 : 0;
+    if (opened == 0)
+        return NoPort;
+    return finder.found() > 0 ? Done : Failed;
+}
+
+} // namespace cli

@@ -1,0 +1,72 @@
+#include "interrupt.h"
+
+#include <QCoreApplication>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+namespace {
+#ifdef _WIN32
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    // This runs on a thread of its own: hand the event to the main one.
+    QMetaObject::invokeMethod(&Interrupt::instance(), "raised", Qt::QueuedConnection);
+    return TRUE;
+}
+#else
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 0;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+#endif
+} // namespace
+
+Interrupt &Interrupt::instance()
+{
+    static Interrupt interrupt;
+    return interrupt;
+}
+
+void Interrupt::install()
+{
+    if (installed_)
+        return;
+    installed_ = true;
+    // The flag is set first, so whoever the signal wakes sees it.
+    connect(this, &Interrupt::raised, this, [this] { requested_ = true; }, Qt::DirectConnection);
+#ifdef _WIN32
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
+    if (::pipe(signalPipe) != 0)
+        return;
+    for (int fd : signalPipe)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
+        raise();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM})
+        ::sigaction(sig, &sa, nullptr);
+#endif
+}
+
+void Interrupt::raise() { emit raised(); }
+
+} // namespace cli

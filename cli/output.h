@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+#include "json_line.h"
+#include "port_name.h"
+#include "reading.h"
+
+namespace cli {
+
+// Where a reading came from.
+struct Source {
+    Port port;
+    int rate = 0;
+    int station = 0;
+};
+
+// For people: "COM1 (/dev/ttyUSB0), 9600 baud, station 1: 25.34 ℃, ..."
+QString readingLine(const Source &from, const Reading &r);
+// The keys port, device, rate, station, temperature, humidity,
+// temp_offset, hum_offset and baud_rate; a caller may add more.
+JsonLine readingJson(const Source &from, const Reading &r);
+// The same keys with null values, for a read that failed.
+JsonLine failedJson(const Source &from);
+
+// The local time with milliseconds and the offset from UTC:
+// "2026-05-04T14:03:22.123+02:00".
+QString localTimeStamp();
+
+} // namespace cli

@@ -1,0 +1,32 @@
+#include "reading.h"
+
+#include "reply.h"
+
+namespace cli {
+
+modbus::Frame readingRequest(std::uint8_t station)
+{
+    return modbus::readRequest(station, 3, 0, std::uint8_t(ReadingRegisters));
+}
+
+Reading readingFrom(const QByteArray &reply)
+{
+    Reading r;
+    const auto *b = reinterpret_cast<const std::uint8_t *>(reply.constData());
+    const std::size_t n = std::size_t(reply.size());
+    for (std::size_t k = 0; k < r.words.size() && 4 + 2 * k < n; ++k)
+        r.words[k] = std::uint16_t(b[3 + 2 * k] << 8 | b[4 + 2 * k]);
+    for (const modbus::FieldWrite &w : modbus::decodeDataReply(b, n, 0))
+        if (!w.black && w.field >= 0 && w.field < ReadingRegisters)
+            r.text[std::size_t(w.field)] = QString::fromStdString(w.text);
+    return r;
+}
+
+QString readingText(const Reading &r)
+{
+    return QStringLiteral("%1 ℃, %2 %Rh, offsets %3 ℃ and %4 %Rh, baud rate %5")
+        .arg(r.text[ht7250::Temperature], r.text[ht7250::Humidity], r.text[ht7250::TempOffset],
+             r.text[ht7250::HumOffset], r.text[ht7250::BaudRate]);
+}
+
+} // namespace cli

@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "frames.h"
+#include "ht7250.h"
+
+namespace cli {
+
+// The registers a read takes: temperature, humidity, the two offsets and
+// the baud-rate setting, from register 0.
+constexpr int ReadingRegisters = ht7250::BaudRate + 1;
+
+struct Reading {
+    std::array<std::uint16_t, ReadingRegisters> words{};
+    // As the window shows them: "25.34", "-1.00", "9600".
+    std::array<QString, ReadingRegisters> text;
+};
+
+modbus::Frame readingRequest(std::uint8_t station);
+
+// A sound reply to readingRequest(), decoded by the window's rules.
+Reading readingFrom(const QByteArray &reply);
+
+// "25.34 ℃, 55.30 %Rh, offsets 0.00 ℃ and 0.00 %Rh, baud rate 9600"
+QString readingText(const Reading &r);
+
+} // namespace cli

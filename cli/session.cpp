@@ -1,0 +1,241 @@
+#include "session.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "awaited_reply.h"
+#include "console.h"
+#include "crc16.h"
+#include "dialout.h"
+#include "interrupt.h"
+#include "platform_serial_control.h"
+#include "reply.h"
+
+namespace cli {
+
+namespace {
+
+// A character on the line is 10 bits: start, 8 data, stop (8N1).
+constexpr int BitsPerCharacter = 10;
+// Beyond the line time: the sensor's turn-around and the system's latency.
+constexpr int MarginMs = 100;
+
+modbus::Frame withCrc(modbus::Frame frame)
+{
+    const std::uint16_t crc = modbus::crc16(frame.data(), 6);
+    frame[6] = std::uint8_t(crc & 0xFF);
+    frame[7] = std::uint8_t(crc >> 8);
+    return frame;
+}
+
+const std::uint8_t *bytes(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
+
+QString settingsFor(int rate) { return QString::number(rate) + QStringLiteral(",N,8,1"); }
+
+} // namespace
+
+QString Outcome::cause() const
+{
+    switch (kind) {
+    case Answer: return {};
+    case NoAnswer: return QStringLiteral("no answer");
+    case ShortReply: return QStringLiteral("short reply");
+    case BadCrc: return QStringLiteral("bad CRC");
+    case NoSoundFrame: return QStringLiteral("no sound frame");
+    case Exception: return QStringLiteral("exception %1").arg(exception);
+    case PortLost: return QStringLiteral("port lost");
+    case Interrupted: return QStringLiteral("interrupted");
+    }
+    return {};
+}
+
+QString hexBytes(const QByteArray &b)
+{
+    return QString::fromStdString(modbus::replyText(bytes(b), std::size_t(b.size()))).mid(1);
+}
+
+// The attempt the event handler fills.
+struct Session::Wait {
+    modbus::AwaitedReply awaited;
+    QByteArray received;
+    std::optional<Outcome::Kind> end;
+    QEventLoop loop;
+};
+
+Session::Session(Port port, SessionOptions options)
+    : port_(std::move(port)), options_(options)
+{
+    const QString device = port_.device;
+    control_ = std::make_unique<PlatformSerialControl>([device](int) { return device; });
+    control_->setCommPort(port_.com > 0 ? port_.com : 1);
+    control_->setOnComm([this] {
+        Wait *w = wait_;
+        const int event = control_->commEvent();
+        if (event != SerialControl::Receive) {
+            if (w && !w->end) {
+                w->end = Outcome::PortLost;
+                w->loop.quit();
+            }
+            return;
+        }
+        if (!w || w->end)
+            return;
+        w->received += control_->input();
+        const std::uint8_t *b = bytes(w->received);
+        const std::size_t n = std::size_t(w->received.size());
+        if (modbus::findAwaitedReply(w->awaited, b, n))
+            w->end = Outcome::Answer;
+        else if (modbus::awaitedException(w->awaited, b, n))
+            w->end = Outcome::Exception;
+        if (w->end)
+            w->loop.quit();
+    });
+}
+
+Session::~Session() = default;
+
+bool Session::open(int rate)
+{
+    rate_ = rate;
+    openFailure_.clear();
+    if (control_->portOpen())
+        control_->setPortOpen(false);
+    control_->setSettings(settingsFor(rate));
+    if (control_->setPortOpen(true)) {
+        control_->setInputMode(1);
+        control_->setInputLen(0);
+        control_->setRThreshold(0);
+        return true;
+    }
+    openFailure_ = control_->lastOpenFailure();
+    const QString hint = openHint(port_.device);
+    if (!hint.isEmpty())
+        openFailure_ += QLatin1Char('\n') + hint;
+    return false;
+}
+
+bool Session::isOpen() const { return control_->portOpen(); }
+
+bool Session::setRate(int rate)
+{
+    if (!control_->setSettings(settingsFor(rate)))
+        return false;
+    rate_ = rate;
+    return true;
+}
+
+int Session::timeoutFor(const modbus::Frame &request) const
+{
+    if (options_.timeoutMs > 0)
+        return options_.timeoutMs;
+    const std::size_t characters = request.size() + modbus::awaitedReply(request).length();
+    const std::size_t bits = characters * BitsPerCharacter;
+    return int((bits * 1000 + std::size_t(rate_) - 1) / std::size_t(rate_)) + MarginMs;
+}
+
+Outcome Session::exchange(const modbus::Frame &request, int retries)
+{
+    const modbus::Frame frame = withCrc(request);
+    Outcome outcome;
+    for (int i = 0; i <= retries; ++i) {
+        outcome = attempt(frame);
+        switch (outcome.kind) {
+        case Outcome::Answer:
+        case Outcome::Exception:
+        case Outcome::PortLost:
+        case Outcome::Interrupted:
+            return outcome;
+        default:
+            break;
+        }
+    }
+    return outcome;
+}
+
+Outcome Session::attempt(const modbus::Frame &frame)
+{
+    Outcome outcome;
+    if (Interrupt::instance().requested()) {
+        outcome.kind = Outcome::Interrupted;
+        return outcome;
+    }
+    if (!control_->portOpen()) {
+        outcome.kind = Outcome::PortLost;
+        return outcome;
+    }
+    Wait w;
+    w.awaited = modbus::awaitedReply(frame);
+    // Whatever waits belongs to an earlier request; from now on every byte
+    // that comes raises an event.
+    control_->setInBufferCount(0);
+    control_->setRThreshold(1);
+    const QByteArray out(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
+    trace(QStringLiteral("tx ") + hexBytes(out));
+    const int timeout = timeoutFor(frame);
+    wait_ = &w;
+    if (!control_->setOutput(out)) {
+        w.end = Outcome::PortLost;
+    } else {
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &w.loop, &QEventLoop::quit);
+        const QMetaObject::Connection interrupted =
+            QObject::connect(&Interrupt::instance(), &Interrupt::raised, &w.loop, [&w] {
+                if (!w.end)
+                    w.end = Outcome::Interrupted;
+                w.loop.quit();
+            });
+        timer.start(timeout);
+        w.loop.exec();
+        QObject::disconnect(interrupted);
+    }
+    wait_ = nullptr;
+    if (control_->portOpen())
+        control_->setRThreshold(0);
+
+    outcome.received = w.received;
+    const std::uint8_t *b = bytes(w.received);
+    const std::size_t n = std::size_t(w.received.size());
+    if (!w.received.isEmpty())
+        trace(QStringLiteral("rx ") + hexBytes(w.received));
+    if (w.end) {
+        outcome.kind = *w.end;
+    } else if (n == 0) {
+        outcome.kind = Outcome::NoAnswer;
+    } else {
+        const std::size_t len = w.awaited.length();
+        // The whole length came with the awaited reply's start: only the CRC
+        // is wrong. Or what came is the awaited reply's start, cut short.
+        bool framed = false;
+        for (std::size_t at = 0; !framed && at + len <= n; ++at)
+            framed = modbus::awaitedMissing(w.awaited, b + at, len - 1) == std::size_t(1);
+        if (framed)
+            outcome.kind = Outcome::BadCrc;
+        else if (n < len && modbus::awaitedMissing(w.awaited, b, n) == len - n)
+            outcome.kind = Outcome::ShortReply;
+        else
+            outcome.kind = Outcome::NoSoundFrame;
+    }
+    if (outcome.kind == Outcome::Answer) {
+        const std::size_t at = *modbus::findAwaitedReply(w.awaited, b, n);
+        outcome.reply = w.received.mid(int(at), int(w.awaited.length()));
+    } else if (outcome.kind == Outcome::Exception) {
+        outcome.exception = *modbus::awaitedException(w.awaited, b, n);
+    }
+    if (!w.end)
+        trace(outcome.cause() + QStringLiteral(" in %1 ms").arg(timeout));
+    else if (outcome.kind == Outcome::PortLost || outcome.kind == Outcome::Exception)
+        trace(outcome.cause());
+    return outcome;
+}
+
+void Session::trace(const QString &what) const
+{
+    if (options_.trace)
+        printErr(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + port_.name
+                 + QLatin1Char(' ') + what);
+}
+
+} // namespace cli
