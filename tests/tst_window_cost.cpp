@@ -30,17 +30,22 @@ QByteArray dataReply(const QList<int> &words)
     return b.append(char(crc & 0xFF)).append(char(crc >> 8));
 }
 
-// Counts the paint events of the widgets it watches, by object name.
+// Counts the events of one type (paint events unless told) that the
+// objects it watches receive, by object name.
 class PaintCounter : public QObject
 {
 public:
+    explicit PaintCounter(QEvent::Type type = QEvent::Paint) : type_(type) {}
     QMap<QString, int> counts;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == type_)
             ++counts[watched->objectName()];
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QEvent::Type type_;
 };
 
 } // namespace
@@ -54,6 +59,8 @@ private slots:
     void exchangeRepaintsWhatChanged();
     void replyBoxScrollsAndCopies_data();
     void replyBoxScrollsAndCopies();
+    void hexBoxesAreNotLaidOutForTheirBars_data();
+    void hexBoxesAreNotLaidOutForTheirBars();
     void portTipsFollowTheListOpening();
 };
 
@@ -153,6 +160,41 @@ void TestWindowCost::replyBoxScrollsAndCopies()
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), box->toPlainText());
     QCOMPARE(box->toPlainText().count(QLatin1Char(' ')), 2 * registers + 5);
+}
+
+void TestWindowCost::hexBoxesAreNotLaidOutForTheirBars_data()
+{
+    QTest::addColumn<QString>("box"); // none: a plain box, without the form's look
+    QTest::addColumn<bool>("laidOut");
+    QTest::newRow("a plain box, both bars off") << QString() << true;
+    QTest::newRow("reply box") << "txtState" << false;
+    QTest::newRow("request box") << "txtCommand" << false;
+}
+
+// Qt lays a scroll area out again after each change of its bars' range,
+// through a queued call to the area; the form's look cuts that for the hex
+// boxes (form_look.cpp). The plain box fails once Qt no longer queues it, so
+// the cut can go; the hex boxes fail when the cut no longer finds it, after a
+// change in Qt, and each exchange pays for the layout again.
+void TestWindowCost::hexBoxesAreNotLaidOutForTheirBars()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, laidOut);
+
+    WindowFixture f;
+    QPlainTextEdit plain;
+    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPlainTextEdit *edit = box.isEmpty() ? &plain : f.w->findChild<QPlainTextEdit *>(box);
+    QVERIFY(edit);
+    QCoreApplication::processEvents();
+
+    PaintCounter calls(QEvent::MetaCall);
+    edit->installEventFilter(&calls);
+    for (QScrollBar *bar : {edit->verticalScrollBar(), edit->horizontalScrollBar()})
+        bar->setRange(0, bar->maximum() + 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls.counts.value(edit->objectName()) > 0, laidOut);
 }
 
 // The tips name the device behind each number as it is when the list opens,

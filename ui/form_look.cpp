@@ -98,12 +98,15 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
         // each change Qt lays the box out again to show or hide its bars. With
         // both bars always off that moves nothing, but it marks the opaque
         // regions of the box, its group and the window stale, to be summed up
-        // again over the whole form at the next paint: twice an exchange.
+        // again over the whole form at the next paint: twice an exchange. Qt
+        // has no setting for it: what the box itself takes from its bars'
+        // range is that queued layout alone, so all of it is cut, without
+        // naming Qt's own slot. tst_window_cost fails if there is nothing to
+        // cut any more, or if the layout still comes.
         if (box->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
             && box->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
             for (QScrollBar *bar : {box->verticalScrollBar(), box->horizontalScrollBar()})
-                QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), box,
-                                    SLOT(_q_showOrHideScrollBars()));
+                QObject::disconnect(bar, &QScrollBar::rangeChanged, box, nullptr);
     }
 
     // Never shown in this tool.
