@@ -4,6 +4,7 @@
 # copyright; with "deb", the Debian package CPack makes and lintian's verdict.
 set -u
 build=$1
+source=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fails=0 passes=0
@@ -20,6 +21,11 @@ finish() { echo "Totals: $passes passed, $fails failed"; [ $fails -eq 0 ]; exit;
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
 no_runpath() { ! readelf -d "$1" | grep -E 'RPATH|RUNPATH'; }
 entry() { sed -n "s/^$2=//p" "$1"; }
+# The Expat paragraph of a Debian copyright file is LICENSE's text from its
+# first term on, a line " ." standing for a blank one.
+licence_is() { # copyright LICENSE
+    diff <(sed -n '/^License: Expat$/,/^[^ ]/s/^ //p' "$1" | sed 's/^\.$//') <(sed -n '/^Permission/,$p' "$2")
+}
 validates_clean() { local out; out=$(desktop-file-validate "$1" 2>&1) && [ -z "$out" ] || { echo "$out"; false; }; }
 
 if [ "${2:-}" = deb ]; then
@@ -56,4 +62,5 @@ icon=$(entry "$desktop" Icon)
 expect "32x32 icon is a 32x32 PNG" test "$(png_size "$root/share/icons/hicolor/32x32/apps/$icon.png")" = 32x32
 expect "scalable icon is an SVG" grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/$icon.svg"
 expect "copyright is in the package's doc dir" test -s "$root/share/doc/ht7250-tool/copyright"
+expect "copyright gives LICENSE's terms as Expat" licence_is "$root/share/doc/ht7250-tool/copyright" "$source/LICENSE"
 finish
