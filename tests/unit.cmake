@@ -4,6 +4,7 @@ ht_add_test(tst_number SOURCES tst_number.cpp LIBS ht_input)
 ht_add_test(tst_reply SOURCES tst_reply.cpp LIBS ht_modbus ht_input)
 ht_add_test(tst_awaited_reply SOURCES tst_awaited_reply.cpp LIBS ht_modbus)
 ht_add_test(tst_serial_pure SOURCES tst_serial_pure.cpp LIBS ht_serial_pure)
+ht_add_test(tst_calibration SOURCES tst_calibration.cpp LIBS ht_calibration)
 # The window on a scripted port.
 add_library(ht_window_fixture INTERFACE)
 target_include_directories(ht_window_fixture INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})

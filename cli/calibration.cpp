@@ -1,0 +1,98 @@
+#include "calibration.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+#include <string>
+
+namespace calibration {
+
+namespace {
+
+// Bounds come as decimals (0.05) and meet whole hundredths: 0.05 * 100 is
+// not exactly 5 in binary, and an edge case must not turn on that.
+constexpr double Slack = 1e-6;
+
+// PLACEHOLDER until the value rules of 设置 stand in modbus/: the register
+// value 设置 writes for the entry, or nothing when it refuses it. To be
+// replaced by the shared rule; not a copy of it.
+std::optional<std::uint16_t> placeholderSettingRule(Quantity, const std::string &entry)
+{
+    const double v = std::stod(entry);
+    if (v > 10 || v < -10)
+        return std::nullopt;
+    const long h = long(std::nearbyint(v * 100));
+    return std::uint16_t(h < 0 ? h + 65536 : h);
+}
+
+} // namespace
+
+void Window::add(const Sample &sample)
+{
+    if (!samples_.empty() && samples_.back().offset != sample.offset)
+        samples_.clear();
+    samples_.push_back(sample);
+    // Keep the newest reading at or before the window's start, drop the older.
+    const double start = sample.seconds - seconds_;
+    while (samples_.size() > 1 && samples_[1].seconds <= start)
+        samples_.pop_front();
+}
+
+bool Window::complete() const
+{
+    return !samples_.empty() && samples_.front().seconds <= samples_.back().seconds - seconds_;
+}
+
+long Window::spread(Quantity q) const
+{
+    const auto [lo, hi] = std::minmax_element(samples_.begin(), samples_.end(),
+        [q](const Sample &a, const Sample &b) { return a.value[q] < b.value[q]; });
+    return hi->value[q] - lo->value[q];
+}
+
+double Window::mean(Quantity q) const
+{
+    const double sum = std::accumulate(samples_.begin(), samples_.end(), 0.0,
+        [q](double s, const Sample &x) { return s + double(x.value[q]); });
+    return sum / double(samples_.size());
+}
+
+bool withinSpread(long spreadHundredths, double bound)
+{
+    return double(spreadHundredths) <= bound * 100 + Slack;
+}
+
+bool settled(const Window &window, const Targets &targets)
+{
+    if (!window.complete())
+        return false;
+    for (int q = 0; q < QuantityCount; ++q)
+        if (targets[q].reference && !withinSpread(window.spread(Quantity(q)), targets[q].spread))
+            return false;
+    return true;
+}
+
+NewOffset newOffset(Quantity q, long currentOffset, double reference, double meanHundredths)
+{
+    NewOffset result;
+    result.exact = (double(currentOffset) + reference * 100 - meanHundredths) / 100;
+    // The shortest text that reads back as the same double: the entry a
+    // technician would have typed, had they worked it out by hand.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, result.exact).ptr;
+    const auto word = placeholderSettingRule(q, std::string(text, end));
+    if (!word)
+        return result;
+    result.inRange = true;
+    result.word = *word;
+    result.hundredths = std::int16_t(*word);
+    return result;
+}
+
+bool confirms(double meanHundredths, double reference, double spreadBound)
+{
+    return std::abs(meanHundredths - reference * 100) <= spreadBound * 100 / 2 + Slack;
+}
+
+} // namespace calibration
