@@ -1,10 +1,11 @@
 #include "calibration.h"
 
+#include "value_rules.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
-#include <string>
 
 namespace calibration {
 
@@ -13,18 +14,6 @@ namespace {
 // Bounds come as decimals (0.05) and meet whole hundredths: 0.05 * 100 is
 // not exactly 5 in binary, and an edge case must not turn on that.
 constexpr double Slack = 1e-6;
-
-// PLACEHOLDER until the value rules of 设置 stand in modbus/: the register
-// value 设置 writes for the entry, or nothing when it refuses it. To be
-// replaced by the shared rule; not a copy of it.
-std::optional<std::uint16_t> placeholderSettingRule(Quantity, const std::string &entry)
-{
-    const double v = std::stod(entry);
-    if (v > 10 || v < -10)
-        return std::nullopt;
-    const long h = long(std::nearbyint(v * 100));
-    return std::uint16_t(h < 0 ? h + 65536 : h);
-}
 
 } // namespace
 
@@ -81,12 +70,13 @@ NewOffset newOffset(Quantity q, long currentOffset, double reference, double mea
     // technician would have typed, had they worked it out by hand.
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, result.exact).ptr;
-    const auto word = placeholderSettingRule(q, std::string(text, end));
-    if (!word)
+    const ht7250::Field field = q == Temperature ? ht7250::TempOffset : ht7250::HumOffset;
+    const ht7250::RegisterEntry entry = ht7250::parameterEntry(ht7250::buttonFor(field), std::string_view(text, std::size_t(end - text)));
+    if (!entry)
         return result;
     result.inRange = true;
-    result.word = *word;
-    result.hundredths = std::int16_t(*word);
+    result.word = entry.value;
+    result.hundredths = std::int16_t(entry.value);
     return result;
 }
 

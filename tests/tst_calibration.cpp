@@ -156,6 +156,9 @@ void TstCalibration::newOffset_data()
                                                                    << 34 << 34;
     QTest::newRow("half a hundredth goes to the even: 32.5 -> 32") << int(Temperature) << 0 << 25.0 << 2467.5 << true
                                                                    << 32 << 32;
+    // The entry is the offset's shortest text, in exponent form here (7.000000000062755e-05).
+    QTest::newRow("a tiny offset is 0") << int(Temperature) << 0 << 25.0 << 2499.993 << true << 0 << 0;
+    QTest::newRow("a tiny negative offset is 0") << int(Temperature) << 0 << 25.0 << 2500.007 << true << 0 << 0;
     QTest::newRow("10 is allowed") << int(Temperature) << 0 << 25.0 << 1500.0 << true << 1000 << 1000;
     QTest::newRow("-10 is allowed") << int(Humidity) << 0 << 45.0 << 5500.0 << true << -1000 << 64536;
     QTest::newRow("10.01 is refused") << int(Temperature) << 0 << 25.01 << 1500.0 << false << 0 << 0;
