@@ -66,10 +66,16 @@ void CommandLine::addStation()
 
 void CommandLine::addExchange(int defaultRetries)
 {
-    defaultRetries_ = defaultRetries;
+    checksTimeout_ = true;
     add({QStringLiteral("timeout"), QStringLiteral("MS"),
          QStringLiteral("how long to wait for a reply (default: the line time of the request and its reply at "
                         "the rate, plus 100 ms)")});
+    addRetriesAndTrace(defaultRetries);
+}
+
+void CommandLine::addRetriesAndTrace(int defaultRetries)
+{
+    defaultRetries_ = defaultRetries;
     add({QStringLiteral("retries"), QStringLiteral("N"),
          QStringLiteral("how often to send again when no reply came (default %1)").arg(defaultRetries)});
     add({QStringLiteral("trace"), {}, QStringLiteral("every frame sent and received, time-stamped, on stderr")});
@@ -166,7 +172,7 @@ std::optional<int> CommandLine::checkShared()
             return Usage;
         retries_ = int(*n);
     }
-    if (isSet(QStringLiteral("timeout"))) {
+    if (checksTimeout_ && isSet(QStringLiteral("timeout"))) {
         const auto ms = wholeNumber(QStringLiteral("timeout"), 1, 600000);
         if (!ms)
             return Usage;

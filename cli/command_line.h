@@ -34,6 +34,8 @@ public:
     void addRate(const QString &help = {});
     void addStation();
     void addExchange(int defaultRetries); // --timeout, --retries, --trace
+    // --retries and --trace, for a subcommand whose --timeout means another thing.
+    void addRetriesAndTrace(int defaultRetries);
     void addJson();
     // What follows the options in the help: the arguments, examples.
     void addNotes(const QString &text) { notes_ += text; }
@@ -71,6 +73,7 @@ private:
     int defaultRetries_ = 1;
     bool checksRate_ = false;
     bool checksStation_ = false;
+    bool checksTimeout_ = false;
     int rate_ = 0;
     int station_ = 0;
     int retries_ = 1;

@@ -1,6 +1,8 @@
 #include "interrupt.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -68,5 +70,15 @@ void Interrupt::install()
 }
 
 void Interrupt::raise() { emit raised(); }
+
+void pauseUnlessInterrupted(int ms)
+{
+    if (ms <= 0 || Interrupt::instance().requested())
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QObject::connect(&Interrupt::instance(), &Interrupt::raised, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace cli

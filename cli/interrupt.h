@@ -25,4 +25,7 @@ private:
     bool installed_ = false;
 };
 
+// Waits for the time, or until Ctrl-C or SIGTERM.
+void pauseUnlessInterrupted(int ms);
+
 } // namespace cli

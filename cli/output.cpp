@@ -47,6 +47,21 @@ JsonLine failedJson(const Source &from)
     return json;
 }
 
+QStringList readingCsvHeader()
+{
+    return {QStringLiteral("time"),        QStringLiteral("port"),        QStringLiteral("station"),
+            QStringLiteral("temperature_c"), QStringLiteral("humidity_rh"), QStringLiteral("temp_offset"),
+            QStringLiteral("hum_offset"),  QStringLiteral("baud_rate"),   QStringLiteral("error")};
+}
+
+QStringList readingCsvRow(const QString &time, const Source &from, const Reading &r, const QString &error)
+{
+    QStringList row{time, from.port.name, QString::number(from.station)};
+    for (const QString &value : r.text)
+        row << value; // empty for a failed read
+    return row << error;
+}
+
 QString localTimeStamp()
 {
     const QDateTime now = QDateTime::currentDateTime();

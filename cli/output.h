@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "json_line.h"
 #include "port_name.h"
@@ -21,6 +22,12 @@ QString readingLine(const Source &from, const Reading &r);
 JsonLine readingJson(const Source &from, const Reading &r);
 // The same keys with null values, for a read that failed.
 JsonLine failedJson(const Source &from);
+
+// The CSV record of reads: its columns, and the row of one read (empty
+// values and the cause in `error` when it failed). A subcommand may add
+// columns after these.
+QStringList readingCsvHeader();
+QStringList readingCsvRow(const QString &time, const Source &from, const Reading &r, const QString &error);
 
 // The local time with milliseconds and the offset from UTC:
 // "2026-05-04T14:03:22.123+02:00".

@@ -23,4 +23,20 @@ void reportFailure(const QString &command, const Session &session, const QString
     printErr(text);
 }
 
+void LostPort::beforeRead()
+{
+    if (session_.isOpen() || (sinceReopen_.isValid() && sinceReopen_.elapsed() < ReopenMs))
+        return;
+    sinceReopen_.start();
+    if (session_.open(rate_))
+        printErr(QStringLiteral("ht7250 %1: %2 is back").arg(command_, session_.port().label()));
+}
+
+void LostPort::afterRead(const Outcome &outcome)
+{
+    if (outcome.kind == Outcome::PortLost && !lost_)
+        printErr(QStringLiteral("ht7250 %1: %2: port lost; trying it again once a second").arg(command_, session_.port().label()));
+    lost_ = outcome.kind == Outcome::PortLost;
+}
+
 } // namespace cli

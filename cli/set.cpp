@@ -23,6 +23,48 @@ constexpr Setting Settings[] = {
 
 } // namespace
 
+const char *settingWords(ht7250::Field field)
+{
+    for (const Setting &s : Settings)
+        if (s.field == field)
+            return s.words;
+    return "register";
+}
+
+bool writeSetting(Session &session, const QString &command, ht7250::Field field, const QString &value,
+                  std::uint16_t word, int station, int retries, Outcome *readBack)
+{
+    const QString words = QLatin1String(settingWords(field));
+    const int button = ht7250::buttonFor(field);
+    const Outcome echo = session.exchange(modbus::parameterWriteRequest(button, word), retries);
+    if (!echo.ok()) {
+        reportFailure(command, session, QStringLiteral("the write to station 250"), echo);
+        return false;
+    }
+    if (field == ht7250::BaudRate && !session.setRate(word)) {
+        printErr(QStringLiteral("ht7250 %1: %2 does not take %3 baud").arg(command, session.port().label()).arg(word));
+        return false;
+    }
+    *readBack = session.exchange(readingRequest(std::uint8_t(station)), retries);
+    if (!readBack->ok()) {
+        reportFailure(command, session, QStringLiteral("the %1 was written; its read-back at station %2").arg(words).arg(station),
+                      *readBack);
+        return false;
+    }
+    const Reading back = readingFrom(readBack->reply);
+    const std::size_t row = std::size_t(field);
+    if (back.words[row] != word) {
+        printErr(QStringLiteral("ht7250 %1: %2 %3 was written (register value %4), but station %5 reads back %6 (%7)")
+                     .arg(command, words, value)
+                     .arg(word)
+                     .arg(station)
+                     .arg(back.text[row])
+                     .arg(back.words[row]));
+        return false;
+    }
+    return true;
+}
+
 int runSet(const QStringList &args)
 {
     CommandLine line(QStringLiteral("set"), QStringLiteral("--port P [--rate R] [--station S] temp-offset|hum-offset|baud VALUE"),
@@ -52,34 +94,12 @@ int runSet(const QStringList &args)
     Session session(resolvePort(line.ports().front()), line.session());
     if (!openPort(session, line.command(), line.rate()))
         return NoPort;
-    const Outcome echo = session.exchange(modbus::parameterWriteRequest(button, entry.value), line.retries());
-    if (!echo.ok()) {
-        reportFailure(line.command(), session, QStringLiteral("the write to station 250"), echo);
+    Outcome back;
+    if (!writeSetting(session, line.command(), setting->field, value, entry.value, line.station(), line.retries(), &back))
         return Failed;
-    }
-    if (setting->field == ht7250::BaudRate && !session.setRate(entry.value)) {
-        printErr(QStringLiteral("ht7250 set: %1 does not take %2 baud").arg(session.port().label()).arg(entry.value));
-        return Failed;
-    }
-    const Outcome back = session.exchange(readingRequest(std::uint8_t(line.station())), line.retries());
-    if (!back.ok()) {
-        reportFailure(line.command(), session,
-                      QStringLiteral("the %1 was written; its read-back at station %2").arg(QLatin1String(setting->words)).arg(line.station()),
-                      back);
-        return Failed;
-    }
     const Reading r = readingFrom(back.reply);
     const Source from{session.port(), session.rate(), std::uint8_t(back.reply[0])};
     const std::size_t row = std::size_t(setting->field);
-    if (r.words[row] != entry.value) {
-        printErr(QStringLiteral("ht7250 set: %1 %2 was written (register value %3), but station %4 reads back %5 (%6)")
-                     .arg(QLatin1String(setting->words), value)
-                     .arg(entry.value)
-                     .arg(line.station())
-                     .arg(r.text[row])
-                     .arg(r.words[row]));
-        return Failed;
-    }
     printOut(QStringLiteral("%1 set to %2, read back from station %3: %4")
                  .arg(QLatin1String(setting->words), value)
                  .arg(from.station)

@@ -1,8 +1,6 @@
 // ht7250 watch: reads at an interval, on stdout and into a CSV record.
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "command_line.h"
 #include "commands.h"
@@ -13,31 +11,6 @@
 #include "output.h"
 
 namespace cli {
-
-namespace {
-
-// A lost port is tried again at this pace, and reads that cannot be made
-// are recorded no faster.
-constexpr int ReopenMs = 1000;
-
-const QStringList CsvHeader{QStringLiteral("time"),        QStringLiteral("port"),
-                            QStringLiteral("station"),     QStringLiteral("temperature_c"),
-                            QStringLiteral("humidity_rh"), QStringLiteral("temp_offset"),
-                            QStringLiteral("hum_offset"),  QStringLiteral("baud_rate"),
-                            QStringLiteral("error")};
-
-// Waits for the time, or until Ctrl-C or SIGTERM.
-void pause(int ms)
-{
-    if (ms <= 0 || Interrupt::instance().requested())
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    QObject::connect(&Interrupt::instance(), &Interrupt::raised, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
 
 int runWatch(const QStringList &args)
 {
@@ -58,7 +31,7 @@ int runWatch(const QStringList &args)
     line.add({QStringLiteral("append"), {}, QStringLiteral("add to an existing FILE, without a second header")});
     line.addJson();
     line.addExchange(0);
-    line.addNotes(QStringLiteral("The CSV columns: ") + CsvHeader.join(QLatin1Char(',')) +
+    line.addNotes(QStringLiteral("The CSV columns: ") + readingCsvHeader().join(QLatin1Char(',')) +
                   QStringLiteral(".\nThe time is local, ISO 8601 with milliseconds and the offset from UTC;\n"
                                  "a failed read has empty values and its cause in error.\n"
                                  "Exit status 0 when every read was answered, 1 otherwise.\n"));
@@ -93,7 +66,7 @@ int runWatch(const QStringList &args)
     std::unique_ptr<CsvWriter> csv;
     if (!csvPath.isEmpty()) {
         QString why;
-        csv = CsvWriter::open(csvPath, CsvHeader, append, &why);
+        csv = CsvWriter::open(csvPath, readingCsvHeader(), append, &why);
         if (!csv)
             return line.refuse(why);
     }
@@ -101,16 +74,11 @@ int runWatch(const QStringList &args)
 
     const modbus::Frame request = readingRequest(std::uint8_t(line.station()));
     long long sent = 0, answered = 0;
-    bool lost = false;
-    QElapsedTimer sinceReopen;
+    LostPort port(session, line.command(), line.rate());
     while ((count == 0 || sent < count) && !Interrupt::instance().requested()) {
         QElapsedTimer slot;
         slot.start();
-        if (!session.isOpen() && (!sinceReopen.isValid() || sinceReopen.elapsed() >= ReopenMs)) {
-            sinceReopen.start();
-            if (session.open(line.rate()))
-                printErr(QStringLiteral("ht7250 watch: %1 is back").arg(session.port().label()));
-        }
+        port.beforeRead();
         const Outcome o = session.exchange(request, line.retries());
         if (o.kind == Outcome::Interrupted)
             break;
@@ -124,11 +92,7 @@ int runWatch(const QStringList &args)
             r = readingFrom(o.reply);
         }
         if (csv) {
-            QStringList row{time, from.port.name, QString::number(station)};
-            for (const QString &value : r.text)
-                row << value; // empty for a failed read
-            row << o.cause();
-            if (!csv->write(row)) {
+            if (!csv->write(readingCsvRow(time, from, r, o.cause()))) {
                 printErr(QStringLiteral("ht7250 watch: cannot write %1: %2").arg(csvPath, csv->errorString()));
                 return Failed;
             }
@@ -144,12 +108,9 @@ int runWatch(const QStringList &args)
         } else {
             printOut(time + QLatin1Char(' ') + (o.ok() ? readingText(r) : o.cause()));
         }
-        if (o.kind == Outcome::PortLost && !lost)
-            printErr(QStringLiteral("ht7250 watch: %1: port lost; trying it again once a second")
-                         .arg(session.port().label()));
-        lost = o.kind == Outcome::PortLost;
+        port.afterRead(o);
         if (count == 0 || sent < count)
-            pause(int((lost ? std::max(interval, ReopenMs) : interval) - slot.elapsed()));
+            pauseUnlessInterrupted(int((port.lost() ? std::max(interval, LostPort::ReopenMs) : interval) - slot.elapsed()));
     }
 
     const long long failed = sent - answered;
