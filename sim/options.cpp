@@ -105,6 +105,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
                     throw BadOption("--link needs a path");
             } else if (name == "--address") {
                 o.address = static_cast<std::uint8_t>(parseInteger(name, next(), 1, 250));
+            } else if (name == "--second-address") {
+                o.secondAddress = static_cast<std::uint8_t>(parseInteger(name, next(), 1, 249));
             } else if (name == "--temp") {
                 o.registers[Temperature] = parseHundredths(name, next(), -327.68, 327.67);
             } else if (name == "--humidity") {
@@ -155,6 +157,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
         }
         if (o.link.empty())
             throw BadOption("--link PATH is required");
+        if (o.secondAddress != 0 && o.secondAddress == o.address)
+            throw BadOption("--second-address must differ from --address");
         if (o.comeBackMs >= 0 && o.vanishAfter == 0)
             throw BadOption("--come-back-ms needs --vanish-after");
     } catch (const BadOption &e) {
@@ -174,6 +178,10 @@ std::string usage(const std::string &program)
         "  --link PATH          where to put the symlink (a stale symlink is replaced)\n"
         "  --address N          own bus address, 1 to 250 (default 1); 250 is also\n"
         "                       always answered\n"
+        "  --second-address N   a second sensor on the same line, 1 to 249, with the\n"
+        "                       same registers: it alone answers N, and both answer\n"
+        "                       250 at once, their replies colliding on the line\n"
+        "                       (a bit is 0 where either sends 0)\n"
         "  --temp T             measured temperature in ℃ (default 25.34)\n"
         "  --humidity H         measured humidity in %Rh (default 55.30)\n"
         "  --temp-offset T      temperature calibration offset (default 0.00)\n"

@@ -13,6 +13,8 @@ struct Options
 {
     std::string link;
     std::uint8_t address = 1;
+    // A second sensor on the same line, with the same registers; 0: none.
+    std::uint8_t secondAddress = 0;
     // Measured 25.34 ℃ and 55.30 %Rh, no offsets, 9600 baud, then the three others.
     RegisterFile registers{2534, 5530, 0, 0, 9600, 1, 4095, 750};
     // Answer whatever rate the client has set on the line.

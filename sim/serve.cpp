@@ -47,6 +47,16 @@ std::string hex(const Bytes &bytes)
     return text;
 }
 
+// Two sensors sending at once: the line is idle high and each bit is 0
+// where either drives it low; the longer reply goes on alone.
+Bytes collide(const Bytes &a, const Bytes &b)
+{
+    Bytes line(std::max(a.size(), b.size()), 0xFF);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        line[i] = std::uint8_t((i < a.size() ? a[i] : 0xFF) & (i < b.size() ? b[i] : 0xFF));
+    return line;
+}
+
 class Server
 {
 public:
@@ -54,6 +64,8 @@ public:
         : o_(options), sensor_(options.address, options.registers), drift_(sensor_, options.drift),
           rng_(options.seed)
     {
+        if (options.secondAddress != 0)
+            second_.emplace(options.secondAddress, options.registers);
     }
 
     int run(int stopFd);
@@ -69,6 +81,7 @@ private:
 
     const Options &o_;
     Sensor sensor_;
+    std::optional<Sensor> second_; // on the same line
     Drift drift_;
     std::mt19937 rng_;
     PtyLink link_;
@@ -154,12 +167,20 @@ void Server::readRequests(Clock::time_point now)
         input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(len));
         // Sent at another rate, these bytes would be garbage on a real line:
         // no answer and nothing applied.
-        if (const unsigned rate = link_.lineRate(); !o_.anyRate && rate != sensor_.reg(BaudRate)) {
+        const unsigned rate = link_.lineRate();
+        bool heard = false;
+        Bytes reply;
+        for (Sensor *sensor : {&sensor_, second_ ? &*second_ : nullptr}) {
+            if (!sensor || (!o_.anyRate && rate != sensor->reg(BaudRate)))
+                continue;
+            heard = true;
+            reply = collide(reply, respond(*sensor, o_.faults, request));
+        }
+        if (!heard) {
             log("ignored at " + std::to_string(rate) + " baud:", request);
             continue;
         }
         log("rx", request);
-        Bytes reply = respond(sensor_, o_.faults, request);
         if (!reply.empty()) {
             queueReply(std::move(reply), now);
             ++replies_;

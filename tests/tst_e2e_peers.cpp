@@ -9,10 +9,9 @@
 
 #include <signal.h>
 #include "needs.h"
+#include "pymodbus_slave.h"
 
 namespace {
-
-const QString Python = QStringLiteral("/usr/bin/python3");
 
 struct Run {
     int exitCode = -1;
@@ -35,44 +34,6 @@ Run run(const QString &program, const QStringList &args)
     r.out = QString::fromLocal8Bit(p.readAll());
     return r;
 }
-
-// tests/peers/pymodbus_slave.py on a link of its own; stopped by its pid.
-class PymodbusSlave
-{
-public:
-    ~PymodbusSlave()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process_.processId()), SIGTERM);
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-        if (process_.exitCode() != 0 || QFileInfo(link()).isSymLink())
-            QTest::qFail("the pymodbus slave did not stop cleanly", __FILE__, __LINE__);
-    }
-    bool start(int address, const QList<int> &registers)
-    {
-        QStringList args{HT_PYMODBUS_SLAVE, link(), QString::number(address)};
-        for (int r : registers)
-            args << QString::number(r);
-        process_.start(Python, args);
-        while (process_.waitForReadyRead(10000)) {
-            while (process_.canReadLine()) {
-                if (process_.readLine().startsWith("ready"))
-                    return true;
-            }
-        }
-        return false;
-    }
-    QString link() const { return dir_.filePath(QStringLiteral("com1")); }
-    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-};
 
 // One request to the simulator, 8N1, with 0-based register numbers.
 QStringList mbpollArgs(const QString &device, int address, int reg, int baud = 9600)
@@ -109,11 +70,8 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QStringList, fields);
 
-        if (!QFileInfo(Python).isExecutable() || run(Python, {"-c", "import pymodbus.server, serial_asyncio"}).exitCode != 0)
-            HT_MISSING("pymodbus with its serial transport is not installed "
-                       "(Debian packages python3-pymodbus, python3-serial-asyncio)");
-        if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
-            HT_MISSING("socat is not installed (Debian package socat)");
+        if (const QString missing = PymodbusSlave::missing(); !missing.isEmpty())
+            HT_MISSING(qPrintable(missing));
 
         PymodbusSlave slave;
         QVERIFY2(slave.start(address, {65000, 32768, 65436, 65535, 19200}), qPrintable(slave.errors()));

@@ -1,0 +1,13 @@
+# ht7250, the command-line companion, run as a process against ht7250-sim
+# through its real serial layer, and against pymodbus as a slave that is
+# not ours.
+foreach(t tst_cli tst_cli_find)
+    ht_add_test(${t} SOURCES ${t}.cpp cli_run.h LIBS ht_testsupport LABELS cli e2e)
+    add_dependencies(${t} ht7250 ht7250-sim)
+    target_compile_definitions(${t} PRIVATE HT_CLI="$<TARGET_FILE:ht7250>" HT_VERSION="${PROJECT_VERSION}")
+endforeach()
+
+ht_add_test(tst_cli_peers SOURCES tst_cli_peers.cpp cli_run.h LIBS ht_testsupport LABELS cli peers)
+add_dependencies(tst_cli_peers ht7250)
+target_compile_definitions(tst_cli_peers PRIVATE HT_CLI="$<TARGET_FILE:ht7250>"
+    HT_PYMODBUS_SLAVE="${CMAKE_CURRENT_SOURCE_DIR}/peers/pymodbus_slave.py")
