@@ -4,11 +4,10 @@
 #include <QStringList>
 #include <QtTest>
 
-#include <csignal>
 
-// The companion (HT_CLI, the built ht7250) as a script runs it: a run to
-// its end with its exit code, stdout and stderr, or one in the background
-// that the test signals by its pid.
+// The companion (HT7250_CLI when set, else HT_CLI, the built ht7250) as a
+// script runs it: a run to its end with its exit code, stdout and stderr,
+// or one in the background that the test signals by its pid.
 struct CliRun {
     int code = -1;
     QString out;
@@ -20,7 +19,12 @@ struct CliRun {
 inline void startCli(QProcess &p, const QStringList &args, const QProcessEnvironment &env)
 {
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HT_CLI), args);
+#ifdef HT_CLI
+    const QString builtCli = QStringLiteral(HT_CLI);
+#else
+    const QString builtCli;
+#endif
+    p.start(qEnvironmentVariableIsEmpty("HT7250_CLI") ? builtCli : qEnvironmentVariable("HT7250_CLI"), args);
 }
 
 inline CliRun finishCli(QProcess &p, int timeoutMs)
@@ -35,6 +39,11 @@ inline CliRun finishCli(QProcess &p, int timeoutMs)
     }
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err += QString::fromUtf8(p.readAllStandardError());
+#ifdef _WIN32
+    // A console program's text mode ends its lines in CRLF there.
+    r.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    r.err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     return r;
 }
 

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include "cli_run.h"
 #include "needs.h"
 #include "sim_process.h"

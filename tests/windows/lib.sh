@@ -36,3 +36,16 @@ map_com_ports() { # DIR PREFIX COMn=PATH...
     WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
     WINEPREFIX=$prefix "$wineserver" -p60 >"$dir/wineserver.log" 2>&1
 }
+
+# The command CTest gives a harness after its "--": the runner (wine-run.sh
+# with its arguments, up to its own "--") and the program. Sets the arrays
+# run (all of it) and runner.
+split_runner() { # RUNNER... -- PROGRAM [ARGS...]
+    run=("$@")
+    runner=()
+    local arg
+    for arg in "$@"; do
+        runner+=("$arg")
+        [ "$arg" = -- ] && break
+    done
+}

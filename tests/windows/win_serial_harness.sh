@@ -17,12 +17,7 @@ set -euo pipefail
 sim=$1
 prefix=$2
 shift 3
-run=("$@")
-runner=()
-for arg in "$@"; do # the runner ends at its own "--"
-    runner+=("$arg")
-    [ "$arg" = -- ] && break
-done
+split_runner "$@"
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/ht7250-winserial.XXXXXX")
 pids=()
