@@ -48,11 +48,18 @@ else
 fi
 
 desktop=$root/share/applications/ht7250-tool.desktop
-for prog in ht7250-tool ht7250-sim; do
+for prog in ht7250-tool ht7250 ht7250-sim; do
     expect "$prog is installed and runnable" test -x "$root/bin/$prog"
     expect "$prog finds its libraries by the system's paths" no_runpath "$root/bin/$prog"
 done
 expect "ht7250-sim runs from the tree" "$root/bin/ht7250-sim" --help
+expect "ht7250 runs from the tree" "$root/bin/ht7250" --version
+# The companion is for the console and for scripts: no window toolkit under it.
+links_core_only() { ! ldd "$1" | grep -E 'libQt6(Gui|Widgets)'; }
+expect "ht7250 links Qt Core and Qt SerialPort only" links_core_only "$root/bin/ht7250"
+# man's own check of the page, as lintian runs it.
+man_clean() { local out; out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null) && [ -z "$out" ] || { echo "$out"; false; }; }
+expect "ht7250's manual page renders without warnings" man_clean "$root/share/man/man1/ht7250.1.gz"
 expect "desktop entry validates clean" validates_clean "$desktop"
 expect "desktop entry starts the installed program" test -x "$root/bin/$(entry "$desktop" Exec | cut -d' ' -f1)"
 expect "desktop entry has an English name" test -n "$(entry "$desktop" Name)"
