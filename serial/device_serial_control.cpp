@@ -34,7 +34,14 @@ bool DeviceSerialControl::setSettings(const QString &settings)
 bool DeviceSerialControl::setPortOpen(bool open)
 {
     if (!open || lost_) { // a fault's queued close may not have run yet
-        closeDevice();
+        if (!closeDevice() && !lost_) {
+            // The port is closed all the same; its loss is told from the
+            // event loop, as every fault is.
+            QTimer::singleShot(0, this, [this] {
+                commEvent_ = PortLost;
+                raise();
+            });
+        }
         lost_ = false;
         if (!open)
             return true;

@@ -41,7 +41,9 @@ protected:
     // Opens the named device with line(); on failure it stays closed and
     // *why says what the system answered.
     virtual bool openDevice(const QString &device, QString *why) = 0;
-    virtual void closeDevice() = 0;
+    // Closed afterwards in every case; false where the device did not end
+    // its transfers in time, which counts as the port lost.
+    virtual bool closeDevice() = 0;
     // The line on the open device; false where the device refuses it.
     virtual bool applyLine(const LineSettings &line) = 0;
     virtual qint64 waitingBytes() const = 0;

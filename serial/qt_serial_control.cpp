@@ -9,21 +9,16 @@ QtSerialControl::QtSerialControl(Resolver resolver, QObject *parent)
 
 bool QtSerialControl::applyLine(const LineSettings &line)
 {
+    // In the order of the kinds Parity and StopBits.
+    constexpr QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                QSerialPort::SpaceParity};
+    constexpr QSerialPort::StopBits stops[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
+                                               QSerialPort::TwoStop};
     bool ok = port_.setBaudRate(line.baud);
     ok = port_.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits)) && ok;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    switch (line.parity) {
-    case 'E': parity = QSerialPort::EvenParity; break;
-    case 'O': parity = QSerialPort::OddParity; break;
-    case 'M': parity = QSerialPort::MarkParity; break;
-    case 'S': parity = QSerialPort::SpaceParity; break;
-    default: break;
-    }
-    ok = port_.setParity(parity) && ok;
-    ok = port_.setStopBits(line.stopTenths == 20   ? QSerialPort::TwoStop
-                           : line.stopTenths == 15 ? QSerialPort::OneAndHalfStop
-                                                   : QSerialPort::OneStop)
-         && ok;
+    ok = port_.setParity(parities[int(parityOf(line))]) && ok;
+    ok = port_.setStopBits(stops[int(stopBitsOf(line))]) && ok;
     return port_.setFlowControl(QSerialPort::NoFlowControl) && ok;
 }
 

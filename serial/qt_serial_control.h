@@ -21,7 +21,11 @@ public:
 private:
     bool deviceOpen() const override { return port_.isOpen(); }
     bool openDevice(const QString &device, QString *why) override;
-    void closeDevice() override { port_.close(); }
+    bool closeDevice() override
+    {
+        port_.close();
+        return true;
+    }
     bool applyLine(const LineSettings &line) override;
     qint64 waitingBytes() const override { return port_.bytesAvailable(); }
     QByteArray takeInput(int n) override { return n > 0 ? port_.read(n) : port_.readAll(); }

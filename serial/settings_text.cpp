@@ -55,3 +55,27 @@ std::optional<LineSettings> parseSettingsText(std::string_view text)
 
     return LineSettings{baud, parity, part[2][0] - '0', stop};
 }
+
+std::string settingsTextOf(const LineSettings &line)
+{
+    const char *stop = line.stopTenths == 20 ? "2" : line.stopTenths == 15 ? "1.5" : "1";
+    return std::to_string(line.baud) + ',' + line.parity + ',' + std::to_string(line.dataBits) + ',' + stop;
+}
+
+Parity parityOf(const LineSettings &line)
+{
+    switch (line.parity) {
+    case 'O': return Parity::Odd;
+    case 'E': return Parity::Even;
+    case 'M': return Parity::Mark;
+    case 'S': return Parity::Space;
+    default: return Parity::None;
+    }
+}
+
+StopBits stopBitsOf(const LineSettings &line)
+{
+    return line.stopTenths == 20   ? StopBits::Two
+           : line.stopTenths == 15 ? StopBits::OneAndHalf
+                                   : StopBits::One;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 // A line format as the settings text gives it, e.g. "9600,N,8,1".
@@ -13,3 +14,13 @@ struct LineSettings {
 // Strict: digits, one letter, one digit, "1", "1.5" or "2", separated by
 // single commas, no blanks. Anything else is refused rather than guessed.
 std::optional<LineSettings> parseSettingsText(std::string_view text);
+
+// The text that parses to the line, with the parity in capitals.
+std::string settingsTextOf(const LineSettings &line);
+
+// Parity and stop bits as kinds, for each serial backend to map to its own
+// constants by position.
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class StopBits { One, OneAndHalf, Two };
+Parity parityOf(const LineSettings &line);
+StopBits stopBitsOf(const LineSettings &line);

@@ -1,5 +1,7 @@
 #pragma once
+#include <QTimer>
 #include <QWinEventNotifier>
+#include <memory>
 
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 // A read is always outstanding while the port is open; its completion wakes
 // the UI thread through a QWinEventNotifier, so nothing polls. Writes are
 // overlapped too and queue behind one another, so setOutput never waits.
+// Nothing waits on the driver but the close, and that for a bounded time.
 class WinSerialControl : public DeviceSerialControl
 {
     Q_OBJECT
@@ -27,13 +30,27 @@ public:
     // The device the last open tried ("\\.\COM3"), for messages and tests.
     QString deviceName() const { return device_; }
 
+    // How long a close waits for the driver to end its cancelled transfers,
+    // and a cancelled read to end before the port counts as lost.
+    static constexpr int EndBoundMs = 1000;
+
+protected:
+    // The driver calls whose quirks the control has to live with, on the
+    // open handle; tests put a quirky driver in their place.
+    virtual BOOL clearCommError(DWORD *errors, COMSTAT *status);
+    virtual BOOL readFile(void *buffer, DWORD size, OVERLAPPED *ov);
+    virtual void cancelIo(OVERLAPPED *ov); // nullptr: every transfer
+    bool applyLine(const LineSettings &line) override;
+
 private:
+    struct Transfers;
+
     bool deviceOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
     bool openDevice(const QString &device, QString *why) override;
-    void closeDevice() override;
-    bool applyLine(const LineSettings &line) override;
+    bool closeDevice() override;
     qint64 waitingBytes() const override { return received_.size(); }
     QByteArray takeInput(int n) override;
+    void useNewTransfers();
     bool startRead(DWORD size);
     // A read sized to what waits now, or one byte when nothing does.
     bool startNextRead();
@@ -42,20 +59,26 @@ private:
     bool finishRead(QByteArray &bytes);
     void startWrite();
     void onWriteDone();
+    bool deviceGone(DWORD error);
     void fail(int event, DWORD error);
 
     QString device_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::unique_ptr<Transfers> io_;
 
-    OVERLAPPED readOv_{};
     QWinEventNotifier readNotifier_;
-    bool reading_ = false; // a read is outstanding
-    char readBuffer_[16384];
-    QByteArray received_; // what input() hands out
+    bool reading_ = false;     // a read is outstanding
+    DWORD readSize_ = 0;       // the bytes it asked for
+    bool readAbortOk_ = false; // it saw a purge, which some drivers answer by aborting it
+    bool readDropped_ = false; // it was cancelled by emptying: its bytes go
+    QTimer dropBound_;         // a cancelled read that does not end: the port is lost
+    QByteArray received_;      // what input() hands out
 
-    OVERLAPPED writeOv_{};
     QWinEventNotifier writeNotifier_;
-    QByteArray writing_; // the bytes of the write in flight; empty: none
-    QByteArray queued_;  // bytes behind it
+    QByteArray queued_;  // bytes behind the write in flight
     bool writePurged_ = false; // the write in flight was aborted on purpose
 };
+
+// The line as the control hands it to SetCommState: every field set, none
+// kept from whatever program had the port before.
+DCB dcbForLine(const LineSettings &line);

@@ -32,6 +32,9 @@ private slots:
         QCOMPARE(s ? QStringLiteral("%1 %2 %3 %4").arg(s->baud).arg(QChar(s->parity)).arg(s->dataBits).arg(s->stopTenths)
                    : QString(),
                  parsed);
+        // Written back, an accepted line is its text with the parity in capitals.
+        if (s)
+            QCOMPARE(QString::fromStdString(settingsTextOf(*s)), text.toUpper());
     }
 
     void order()

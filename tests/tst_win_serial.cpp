@@ -7,6 +7,7 @@
 
 #include "crc16.h"
 #include "hex_bytes.h"
+#include "settings_text.h"
 #include "system_ports.h"
 #include "win_serial_control.h"
 
@@ -52,10 +53,73 @@ QString sttyOf(const QString &unixLink)
     return QString::fromLocal8Bit(answer.readAll());
 }
 
+// The first of the parts that stty -a does not show as a word; empty when
+// it shows them all.
+QString missingFrom(const QString &stty, const QStringList &parts)
+{
+    for (const QString &part : parts) {
+        const QRegularExpression word(QStringLiteral("(^|\\s)") + QRegularExpression::escape(part) + QStringLiteral("(\\s|$)"));
+        if (!stty.contains(word))
+            return part;
+    }
+    return {};
+}
+
+// How long emptying the input takes, in milliseconds.
+qint64 msToEmpty(SerialControl &control)
+{
+    QElapsedTimer t;
+    t.start();
+    control.setInBufferCount(0);
+    return t.elapsed();
+}
+
 bool underWine()
 {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
+
+// The control over a driver with quirks real ones show, each switched on
+// by a test; with none it is the control itself.
+class QuirkyDriver : public WinSerialControl
+{
+public:
+    using WinSerialControl::WinSerialControl;
+    bool failsStatus = false;   // ClearCommError fails on every call, as some virtual ports' do
+    bool neverEnds = false;     // a cancelled transfer never ends
+    bool holdsLongReads = false; // a read of more than a byte never ends, whatever waits
+    bool refusesLine = false;   // SetCommState refuses every line
+
+protected:
+    bool applyLine(const LineSettings &line) override
+    {
+        if (!refusesLine)
+            return WinSerialControl::applyLine(line);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    BOOL clearCommError(DWORD *errors, COMSTAT *status) override
+    {
+        if (!failsStatus)
+            return WinSerialControl::clearCommError(errors, status);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    BOOL readFile(void *buffer, DWORD size, OVERLAPPED *ov) override
+    {
+        if (!holdsLongReads || size == 1)
+            return WinSerialControl::readFile(buffer, size, ov);
+        ov->Internal = STATUS_PENDING;
+        ResetEvent(ov->hEvent);
+        SetLastError(ERROR_IO_PENDING);
+        return FALSE;
+    }
+    void cancelIo(OVERLAPPED *ov) override
+    {
+        if (!neverEnds)
+            WinSerialControl::cancelIo(ov);
+    }
+};
 
 // A control on one COM port that logs its events; with `take` it reads
 // the waiting bytes at each receive event, as the window does.
@@ -70,7 +134,7 @@ struct Port
         });
         control.setCommPort(com);
     }
-    WinSerialControl control;
+    QuirkyDriver control;
     QList<int> events;
     QByteArray got;
 };
@@ -121,6 +185,36 @@ private slots:
         QVERIFY(a.events.isEmpty() && b.events.isEmpty() && absent.events.isEmpty());
     }
 
+    // The cause of a failed open, which the window's message leaves out,
+    // goes to the terminal in the system's words.
+    void openFailureCause_data()
+    {
+        QTest::addColumn<QString>("role"); // the COM number's variable
+        QTest::addColumn<bool>("refusesLine");
+        QTest::addColumn<QString>("cause"); // a pattern
+        QTest::newRow("absent") << "HT_WIN_COM_FREE" << false
+                                << "port absent, no such port on this PC: .+ \\(error 2\\)";
+        // Under Wine a COM port mapped to a missing path opens, and its
+        // first serial call fails.
+        QTest::newRow("mapped to nothing") << "HT_WIN_COM_ABSENT" << false
+                                           << "not a serial port, its driver takes no serial settings: .+ \\(error 1\\)";
+        QTest::newRow("settings refused") << "HT_WIN_COM_PLAIN" << true
+                                          << "settings refused by the driver \\(9600,N,8,1\\): .+ \\(error 87\\)";
+    }
+    void openFailureCause()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, refusesLine);
+        QFETCH(QString, cause);
+        const int com = comFor(qPrintable(role));
+        Port p(com);
+        p.control.refusesLine = refusesLine;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^COM%1 \\(.*\\): ").arg(com) + cause + QLatin1Char('$')));
+        QVERIFY(!p.control.setPortOpen(true));
+        QVERIFY(!p.control.portOpen());
+        QVERIFY(p.events.isEmpty());
+    }
+
     // Texts the Linux side refuses are refused; an accepted one reaches the
     // kernel's line settings, and a refused one leaves them alone.
     void settings_data()
@@ -153,13 +247,110 @@ private slots:
         QVERIFY(p.control.setPortOpen(true));
         QCOMPARE(p.control.setSettings(text), accepted);
         const QString stty = sttyOf(qEnvironmentVariable("HT_WIN_LINK_PLAIN"));
-        for (const QString &part : line) {
-            const QRegularExpression word(QStringLiteral("(^|\\s)") + QRegularExpression::escape(part) + QStringLiteral("(\\s|$)"));
-            QVERIFY2(stty.contains(word), qPrintable(part + " not in: " + stty));
-        }
+        const QString missing = missingFrom(stty, line);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + " not in: " + stty));
         // Closed, a text is judged by the same rule.
         QVERIFY(p.control.setPortOpen(false));
         QCOMPARE(p.control.setSettings(text), accepted);
+    }
+
+    // The DCB each line gives, field by field: its own four, and the rest
+    // the same for every line, so nothing is kept from the port's last user.
+    void dcb_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("byteSize");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("stopBits");
+        QTest::newRow("9600,N,8,1") << "9600,N,8,1" << 9600 << 8 << NOPARITY << ONESTOPBIT;
+        QTest::newRow("19200,N,8,1") << "19200,N,8,1" << 19200 << 8 << NOPARITY << ONESTOPBIT;
+        QTest::newRow("2400,N,8,1") << "2400,N,8,1" << 2400 << 8 << NOPARITY << ONESTOPBIT;
+        QTest::newRow("4800,E,7,2") << "4800,E,7,2" << 4800 << 7 << EVENPARITY << TWOSTOPBITS;
+        QTest::newRow("9600,o,8,1") << "9600,o,8,1" << 9600 << 8 << ODDPARITY << ONESTOPBIT;
+        QTest::newRow("9600,M,8,1") << "9600,M,8,1" << 9600 << 8 << MARKPARITY << ONESTOPBIT;
+        QTest::newRow("9600,S,8,1") << "9600,S,8,1" << 9600 << 8 << SPACEPARITY << ONESTOPBIT;
+        QTest::newRow("110,N,5,1.5") << "110,N,5,1.5" << 110 << 5 << NOPARITY << ONE5STOPBITS;
+    }
+    void dcb()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, baud);
+        QFETCH(int, byteSize);
+        QFETCH(int, parity);
+        QFETCH(int, stopBits);
+        const auto line = parseSettingsText(text.toStdString());
+        QVERIFY(line);
+        const DCB d = dcbForLine(*line);
+        QCOMPARE(int(d.DCBlength), int(sizeof(DCB)));
+        QCOMPARE(int(d.BaudRate), baud);
+        QCOMPARE(int(d.ByteSize), byteSize);
+        QCOMPARE(int(d.Parity), parity);
+        QCOMPARE(int(d.StopBits), stopBits);
+        QCOMPARE(bool(d.fParity), parity != NOPARITY);
+        QCOMPARE(int(d.fBinary), 1);
+        // No flow control of any kind; DTR and RTS up.
+        QCOMPARE(int(d.fOutxCtsFlow), 0);
+        QCOMPARE(int(d.fOutxDsrFlow), 0);
+        QCOMPARE(int(d.fDsrSensitivity), 0);
+        QCOMPARE(int(d.fOutX), 0);
+        QCOMPARE(int(d.fInX), 0);
+        QCOMPARE(int(d.fTXContinueOnXoff), 1);
+        QCOMPARE(int(d.fDtrControl), DTR_CONTROL_ENABLE);
+        QCOMPARE(int(d.fRtsControl), RTS_CONTROL_ENABLE);
+        // Every byte comes as it is, and a line error does not stop the port.
+        QCOMPARE(int(d.fErrorChar), 0);
+        QCOMPARE(int(d.fNull), 0);
+        QCOMPARE(int(d.fAbortOnError), 0);
+        QCOMPARE(int(d.ErrorChar), 0);
+        QCOMPARE(int(d.EofChar), 0);
+        QCOMPARE(int(d.EvtChar), 0);
+        // What SetCommState checks even with XON/XOFF off: two different
+        // characters, the usual ones, and limits well inside a 4096-byte
+        // buffer, the size drivers start with.
+        QCOMPARE(int(d.XonChar), 0x11);
+        QCOMPARE(int(d.XoffChar), 0x13);
+        QVERIFY(d.XonLim > 0 && d.XoffLim > 0 && d.XonLim + d.XoffLim <= 4096 / 2);
+        QCOMPARE(int(d.wReserved), 0);
+        QCOMPARE(int(d.wReserved1), 0);
+        QCOMPARE(int(d.fDummy2), 0);
+    }
+
+    // Another program left the port with flow control on, odd parity and
+    // both flow characters 0: the open sets every field anew.
+    void leftoversOfTheLastProgram()
+    {
+        const int com = comFor("HT_WIN_COM_PLAIN");
+        const QString device = QStringLiteral("\\\\.\\COM%1").arg(com);
+        const HANDLE other = CreateFileW(reinterpret_cast<const wchar_t *>(device.utf16()),
+                                         GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        QVERIFY(other != INVALID_HANDLE_VALUE);
+        DCB left{};
+        left.DCBlength = sizeof left;
+        QVERIFY(GetCommState(other, &left));
+        left.fOutX = left.fInX = TRUE;
+        left.XonChar = left.XoffChar = 0;
+        left.fOutxCtsFlow = TRUE;
+        left.fRtsControl = RTS_CONTROL_HANDSHAKE;
+        left.Parity = ODDPARITY;
+        left.fParity = TRUE;
+        const bool took = SetCommState(other, &left);
+        CloseHandle(other);
+        QVERIFY(took);
+        const QString link = qEnvironmentVariable("HT_WIN_LINK_PLAIN");
+        const QString before = sttyOf(link);
+        QVERIFY2(before.contains(QLatin1String(" ixon")) && before.contains(QLatin1String(" crtscts")),
+                 qPrintable("the other program's line did not take: " + before));
+
+        Port p(com, true);
+        QVERIFY(p.control.setPortOpen(true));
+        const QString stty = sttyOf(link);
+        const QString missing = missingFrom(stty, {"-ixon", "-ixoff", "-crtscts", "-parodd", "-inpck",
+                                                   "start = ^Q;", "stop = ^S;"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + " not in: " + stty));
+        p.control.setRThreshold(15);
+        QVERIFY(p.control.setOutput(Request));
+        QTRY_COMPARE(p.got, Reply);
     }
 
     // The simulator's 15-byte reply against thresholds around it.
@@ -213,16 +404,32 @@ private slots:
         QCOMPARE(p.control.input(), Reply);
     }
 
-    // Emptying the input drops what waits, in the driver and in a read that
-    // ended before the event loop saw it; what comes after arrives whole.
+    // Emptying the input on a quiet line, and with a reply the event loop
+    // has not seen yet, over a driver that never ends a cancelled read:
+    // the call returns at once, what waited is gone, and the next reply
+    // arrives whole. (A wait without a bound hangs here, and in
+    // driverNeverEnds, until CTest's time-out.)
+    void emptyingInput_data()
+    {
+        QTest::addColumn<bool>("replyWaiting");
+        QTest::newRow("quiet line") << false;
+        QTest::newRow("a reply waiting") << true;
+    }
     void emptyingInput()
     {
+        QFETCH(bool, replyWaiting);
         Port p(comFor("HT_WIN_COM_PLAIN"), true);
+        p.control.neverEnds = true;
         QVERIFY(p.control.setPortOpen(true));
         p.control.setRThreshold(1);
-        QVERIFY(p.control.setOutput(Request));
-        QThread::msleep(300); // the reply arrives while the event loop stands
-        p.control.setInBufferCount(0);
+        if (replyWaiting) {
+            QVERIFY(p.control.setOutput(Request));
+            QThread::msleep(300); // the reply arrives while the event loop stands
+        } else {
+            QTest::qWait(100);
+        }
+        const qint64 ms = msToEmpty(p.control);
+        QVERIFY2(ms < 100, qPrintable(QString::number(ms) + " ms to empty"));
         QTest::qWait(300);
         QVERIFY(p.events.isEmpty());
         QCOMPARE(p.control.input(), QByteArray());
@@ -231,6 +438,74 @@ private slots:
         QVERIFY(p.control.setOutput(Request));
         QTRY_COMPARE(p.got, Reply);
         QCOMPARE(p.events.size(), 1);
+        QVERIFY(p.control.portOpen());
+        p.control.neverEnds = false;
+    }
+
+    // A driver that fails every status query, as some virtual ports' do:
+    // the port stays open and the replies arrive whole.
+    void failingStatusQuery()
+    {
+        Port p(comFor("HT_WIN_COM_PLAIN"), true);
+        p.control.failsStatus = true;
+        QVERIFY(p.control.setPortOpen(true));
+        p.control.setRThreshold(15);
+        for (int i = 0; i < 2; ++i) {
+            p.got.clear();
+            QVERIFY(p.control.setOutput(Request));
+            QTRY_COMPARE(p.got, Reply);
+            p.control.setInBufferCount(0);
+        }
+        QTest::qWait(100);
+        QCOMPARE(p.events, (QList<int>{SerialControl::Receive, SerialControl::Receive}));
+        QVERIFY(p.control.portOpen());
+    }
+
+    // A driver that never ends a cancelled transfer: a close with the read
+    // in flight, and emptying over a longer read the driver holds, return
+    // within the bound; the port reads closed after one loss event, and
+    // opens again as new.
+    void driverNeverEnds_data()
+    {
+        QTest::addColumn<bool>("emptying");
+        QTest::newRow("close") << false;
+        QTest::newRow("emptying over a held read") << true;
+    }
+    void driverNeverEnds()
+    {
+        QFETCH(bool, emptying);
+        Port p(comFor("HT_WIN_COM_PLAIN"), true);
+        p.control.neverEnds = true;
+        p.control.holdsLongReads = emptying;
+        QVERIFY(p.control.setPortOpen(true));
+        if (emptying) {
+            p.control.setRThreshold(15);
+            QVERIFY(p.control.setOutput(Request));
+            QTest::qWait(300); // the first byte came, the rest waits behind the held read
+            QVERIFY(p.events.isEmpty());
+            const qint64 ms = msToEmpty(p.control);
+            QVERIFY2(ms < 100, qPrintable(QString::number(ms) + " ms to empty"));
+        } else {
+            QTest::qWait(100);
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(p.control.setPortOpen(false));
+            QVERIFY2(t.elapsed() < 2 * WinSerialControl::EndBoundMs,
+                     qPrintable(QString::number(t.elapsed()) + " ms to close"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(p.events, QList<int>{SerialControl::PortLost}, 5000);
+        QVERIFY(!p.control.portOpen());
+        QTest::qWait(300);
+        QCOMPARE(p.events.size(), 1);
+
+        p.control.neverEnds = false;
+        p.control.holdsLongReads = false;
+        QVERIFY(p.control.setPortOpen(true));
+        p.events.clear();
+        p.control.setRThreshold(15);
+        QVERIFY(p.control.setOutput(Request));
+        QTRY_COMPARE(p.got, Reply);
+        QCOMPARE(p.events, QList<int>{SerialControl::Receive});
     }
 
     // A megabyte of noise right after the reply: every byte arrives, in
