@@ -185,8 +185,8 @@ private slots:
         QVERIFY(a.events.isEmpty() && b.events.isEmpty() && absent.events.isEmpty());
     }
 
-    // The cause of a failed open, which the window's message leaves out,
-    // goes to the terminal in the system's words.
+    // The cause of a failed open, which the window's message leaves out and
+    // the companion prints, in the system's words.
     void openFailureCause_data()
     {
         QTest::addColumn<QString>("role"); // the COM number's variable
@@ -209,9 +209,10 @@ private slots:
         const int com = comFor(qPrintable(role));
         Port p(com);
         p.control.refusesLine = refusesLine;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^COM%1 \\(.*\\): ").arg(com) + cause + QLatin1Char('$')));
         QVERIFY(!p.control.setPortOpen(true));
         QVERIFY(!p.control.portOpen());
+        const QString why = p.control.lastOpenFailure();
+        QVERIFY2(QRegularExpression(QLatin1Char('^') + cause + QLatin1Char('$')).match(why).hasMatch(), qPrintable(why));
         QVERIFY(p.events.isEmpty());
     }
 
