@@ -17,6 +17,8 @@ bool enableFault(Faults &faults, const std::string &name)
         flag = &Faults::noise;
     else if (name == "split")
         flag = &Faults::split;
+    else if (name == "idle-noise")
+        flag = &Faults::idleNoise;
     else
         return false;
     faults.*flag = true;
@@ -25,7 +27,7 @@ bool enableFault(Faults &faults, const std::string &name)
 
 const char *faultNames()
 {
-    return "bad-crc, exception, silent, short, noise, split";
+    return "bad-crc, exception, silent, short, noise, split, idle-noise";
 }
 
 Bytes respond(Sensor &sensor, const Faults &faults, const Bytes &request)

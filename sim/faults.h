@@ -14,6 +14,7 @@ struct Faults
     bool shortReply = false;  // replies cut to half their length
     bool noise = false;       // random bytes a few ms after each reply
     bool split = false;       // replies written one byte at a time
+    bool idleNoise = false;   // random bytes every 100 ms, asked or not
 };
 
 // Turns on the fault of that name; false for a name it does not know.
@@ -23,7 +24,7 @@ bool enableFault(Faults &faults, const std::string &name);
 const char *faultNames();
 
 // The sensor's reply to one request, spoiled as the faults say. Timing
-// faults (noise, split) are the writer's business, not this one's.
+// faults (noise, split, idle noise) are the writer's business, not this one's.
 Bytes respond(Sensor &sensor, const Faults &faults, const Bytes &request);
 
 } // namespace sim

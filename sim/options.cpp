@@ -210,6 +210,7 @@ std::string usage(const std::string &program)
         "                       short      replies cut to half their length\n"
         "                       noise      random bytes a few ms after each reply\n"
         "                       split      replies written byte by byte, a few ms apart\n"
+        "                       idle-noise random bytes every 100 ms, asked or not\n"
         "  --vanish-after N     after N replies remove the pty and the symlink\n"
         "  --come-back-ms M     with --vanish-after: serve a fresh pty at PATH M ms\n"
         "                       after vanishing, and so on\n"

@@ -28,6 +28,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds SilenceGap{5};
 constexpr milliseconds SplitGap{3};
 constexpr milliseconds NoiseGap{5};
+constexpr milliseconds IdleNoiseGap{100};
 // How long a vanishing sensor waits for the client to take its last reply:
 // closing the master drops what is unread. The unread count only shows the
 // bytes once the kernel has moved them to the slave side, so give it a moment.
@@ -94,6 +95,7 @@ private:
     std::optional<Clock::time_point> comeBackAt_;
     Clock::time_point started_;
     unsigned driftSecond_ = 0;
+    Clock::time_point nextIdleNoise_;
 };
 
 void Server::appear()
@@ -203,6 +205,8 @@ int Server::timeoutMs(Clock::time_point now) const
         consider(*due);
     if (comeBackAt_)
         consider(*comeBackAt_);
+    if (o_.faults.idleNoise)
+        consider(nextIdleNoise_);
     if (drainSince_)
         consider(now + milliseconds(1));
     if (!next)
@@ -215,6 +219,7 @@ int Server::run(int stopFd)
 {
     try {
         started_ = Clock::now();
+        nextIdleNoise_ = started_ + IdleNoiseGap;
         appear();
         for (;;) {
             const Clock::time_point before = Clock::now();
@@ -244,6 +249,13 @@ int Server::run(int stopFd)
             }
             if (!link_.isOpen())
                 continue;
+            if (o_.faults.idleNoise && now >= nextIdleNoise_) {
+                if (output_.empty()) { // between replies, never inside one
+                    std::uniform_int_distribution<std::size_t> length(1, 16);
+                    output_.push(randomBytes(length(rng_)), milliseconds(0), now);
+                }
+                nextIdleNoise_ = now + IdleNoiseGap;
+            }
             if (fds[1].revents & (POLLERR | POLLNVAL))
                 throw std::runtime_error("the pty failed");
             if (fds[1].revents & POLLIN)
