@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
 
 void prepareToolPlatform()
 {
@@ -56,12 +57,18 @@ void setUpToolApplication()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ht7250-tool.xpm")));
 }
 
+QPoint centredPlacement(const QRect &available, const QSize &size)
+{
+    const QPoint centred = available.center() - QRect(QPoint(), size).center();
+    return {std::max(centred.x(), available.left()), std::max(centred.y(), available.top())};
+}
+
 void showToolWindow(QWidget &window)
 {
     // Message boxes are windows of their own and take no palette from the
     // main window; on a dark desktop they should stay grey as well.
     QApplication::setPalette(window.palette());
     if (const QScreen *screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+        window.move(centredPlacement(screen->availableGeometry(), window.size()));
     window.show();
 }
