@@ -30,6 +30,16 @@ struct RealWindow {
     }
     Ui::frmMain &ui() { return w->form(); }
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // "write": 1.5 into the temperature offset and its 设置; otherwise 读地址.
+    void serviceRequest(const QString &command)
+    {
+        if (command == QLatin1String("write")) {
+            w->txtValue[2]->setText(QStringLiteral("1.5"));
+            click(w->cmdSet[0]);
+        } else {
+            click(ui().cmdReadAdd);
+        }
+    }
     QStringList values() const
     {
         QStringList v;

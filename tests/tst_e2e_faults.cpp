@@ -101,6 +101,73 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(written[i], QSet<QString>{Defaults[i]});
     }
+
+    // A service request's reply counts only whole and with a sound CRC: the
+    // event at six bytes waits for the rest. The sensor at 7 answers 250.
+    void serviceReplyCountsWhole_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("sound");
+        // Frames from pymodbus; the simulator's bad CRC flips the last byte.
+        QTest::newRow("write, bad CRC") << "bad-crc" << "write" << " 07 06 0A 00 00 96 0A E5" << false;
+        QTest::newRow("address read, bad CRC") << "bad-crc" << "address" << " 07 03 02 09 E6 B7 61" << false;
+        QTest::newRow("write, byte by byte") << "split" << "write" << " 07 06 0A 00 00 96 0A 1A" << true;
+        QTest::newRow("address read, byte by byte") << "split" << "address" << " 07 03 02 09 E6 B7 9E" << true;
+    }
+    void serviceReplyCountsWhole()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, command);
+        QFETCH(QString, shown);
+        QFETCH(bool, sound);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--address", "7", "--fault", fault}), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        rw.serviceRequest(command);
+        QTRY_COMPARE(rw.ui().txtState->toPlainText(), shown);
+        const QString address = sound ? QStringLiteral("7") : QStringLiteral("1");
+        QCOMPARE(rw.w->txtSetID[0]->text(), address);
+        QCOMPARE(rw.ui().txtStationID->text(), address);
+        QCOMPARE(rw.w->lamp(), sound ? frmMain::Lamp::Green : frmMain::Lamp::Yellow);
+        QVERIFY(rw.boxes.shown.isEmpty());
+    }
+
+    // A sensor that answers late: the address reply and the read's reply
+    // meet in one buffer. The read's values are shown, all of them.
+    void lateAddressReplyBeforeARead()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--address", "7", "--delay-ms", "400"}), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        rw.click(rw.ui().cmdReadAdd);
+        QTRY_COMPARE(rw.ui().txtStationID->text(), QStringLiteral("7"));
+        for (QLineEdit *e : rw.w->txtValue)
+            e->clear();
+        rw.click(rw.ui().cmdReadAdd);
+        QTest::qWait(100);
+        rw.click(rw.ui().comDoOnce);
+        QCOMPARE(rw.ui().txtCommand->toPlainText(), QStringLiteral("07 03 00 00 00 05 85 AF "));
+        QTRY_COMPARE_WITH_TIMEOUT(rw.values().mid(0, 5), Defaults, 3000);
+        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
+        QVERIFY(rw.boxes.shown.isEmpty());
+    }
+
+    // Noise on an open line before anything was asked: shown, and the lamp
+    // stays as start-up left it.
+    void noiseBeforeAnyRequest()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--fault", "idle-noise"}), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        QVERIFY(rw.comm->portOpen());
+        QTRY_VERIFY(rw.ui().lblErrCounter->text().toInt() >= 5);
+        QVERIFY(!rw.ui().txtState->toPlainText().isEmpty());
+        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Red);
+        QCOMPARE(rw.values().mid(0, 5), Initial);
+        QCOMPARE(rw.ui().txtStationID->text(), QStringLiteral("1"));
+    }
 };
 
 QTEST_MAIN(TestE2eFaults)

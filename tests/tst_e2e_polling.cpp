@@ -125,6 +125,35 @@ private slots:
         QVERIFY(!rw.w->PollEnabled);
         rw.click(rw.ui().cmdStopOnce);
     }
+
+    // A field refused while polling: its message once, nothing on the line
+    // while it is wrong, and reads again at the first tick once it is right.
+    void refusedFieldThenPutRight()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        auto requests = [&] { return sim.standardError().count(QStringLiteral("rx 01 03")); };
+        startPolling(rw, QStringLiteral("200"));
+        QTRY_VERIFY(requests() >= 2);
+
+        rw.ui().txtDataLength->setText(QStringLiteral("9"));
+        QTRY_COMPARE(rw.boxes.texts(), QStringList{"你输入的数据长度格式有误,正确的值应该为1-8!"});
+        QTest::qWait(300); // a reply on its way lands
+        const int whileWrong = requests();
+        QTest::qWait(1000);
+        QCOMPARE(requests(), whileWrong);
+        QCOMPARE(rw.boxes.shown.size(), 1);
+
+        for (QLineEdit *e : rw.w->txtValue)
+            e->clear();
+        rw.ui().txtDataLength->setText(QStringLiteral("5"));
+        QTRY_VERIFY_WITH_TIMEOUT(requests() >= whileWrong + 3, 2000);
+        QTRY_COMPARE(rw.values().at(4), QStringLiteral("9600"));
+        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
+        QCOMPARE(rw.boxes.shown.size(), 1);
+        rw.click(rw.ui().cmdStopOnce);
+    }
 };
 
 QTEST_MAIN(TestE2ePolling)

@@ -4,7 +4,8 @@
 
 // What the window shows against ht7250-sim through the real serial layer:
 // a typed value survives polling and is what goes out, a request nobody
-// answers leaves the lamp yellow, and a wheel over a list switches nothing.
+// answers leaves the lamp yellow, and neither a wheel over a list nor text
+// typed into one switches anything.
 class TestE2eShown : public QObject
 {
     Q_OBJECT
@@ -65,12 +66,7 @@ private slots:
             args << "--fault" << fault;
         QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
         RealWindow rw(sim.linkPath());
-        if (command == QLatin1String("write")) {
-            rw.w->txtValue[2]->setText(QStringLiteral("1.5"));
-            rw.click(rw.w->cmdSet[0]);
-        } else {
-            rw.click(rw.ui().cmdReadAdd);
-        }
+        rw.serviceRequest(command);
         QCOMPARE(rw.w->lamp(), frmMain::Lamp::Yellow);
         // The request reached the sensor either way.
         QTRY_VERIFY(sim.standardError().contains(QStringLiteral("rx FA")));
@@ -103,6 +99,41 @@ private slots:
         QCOMPARE(rw.comm->deviceName(), sim.linkPath());
         rw.click(ui.comDoOnce);
         QTRY_COMPARE(rw.values().at(4), QStringLiteral("9600"));
+        QVERIFY(rw.boxes.shown.isEmpty());
+    }
+
+    // Typed into a list and left with a click on 单次, as a technician does:
+    // the port stays open at its rate, the read is answered, and the field
+    // names the item in force. The sensor listens at 9600 only.
+    void typingIntoListsSwitchesNothing_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("rate 4800") << "Combo2" << "4800";
+        QTest::newRow("port COM9") << "Combo1" << "COM9";
+        QTest::newRow("port COM2") << "Combo1" << "COM2";
+    }
+    void typingIntoListsSwitchesNothing()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        QVERIFY(activate(rw.w.get()));
+        auto *combo = rw.w->findChild<QComboBox *>(list);
+        QVERIFY(combo);
+        const QString inForce = combo->currentText();
+        QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(combo->lineEdit()->text(), typed);
+        rw.click(rw.ui().comDoOnce);
+        QCOMPARE(combo->currentText(), inForce);
+        QVERIFY(rw.comm->portOpen());
+        QCOMPARE(rw.comm->deviceName(), sim.linkPath());
+        QTRY_COMPARE(rw.values().at(4), QStringLiteral("9600"));
+        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
         QVERIFY(rw.boxes.shown.isEmpty());
     }
 };

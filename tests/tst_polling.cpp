@@ -6,6 +6,7 @@ const QString RangeMsg = QStringLiteral("你输入的定时时长格式有误，
 const QString PortMsg = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 const QString StationMsg = QStringLiteral("你输入的设备地址格式有误!");
 const QString StartMsg = QStringLiteral("你输入的起始地址格式有误!");
+const QString LengthRangeMsg = QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-8!");
 const QString DefaultRead = QStringLiteral("01 03 00 00 00 05 85 C9");
 
 // Polls with a period no test outlasts, so only the ticks a test drives come.
@@ -250,51 +251,74 @@ private slots:
         f.w->Timer2.stop();
     }
 
-    // A tick's input message comes once: message, then the flag goes off.
-    void badFieldStopsPolling()
+    // A tick's input message comes once while the field stays wrong, nothing
+    // goes out meanwhile, and the first tick after it is put right reads.
+    void badFieldShownOnceThenReads_data()
     {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("wrong");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("station abc") << "txtStationID" << "abc" << "1" << StationMsg;
+        QTest::newRow("data length 9") << "txtDataLength" << "9" << "5" << LengthRangeMsg;
+        QTest::newRow("start 300") << "txtStartID" << "300" << "0" << StartMsg;
+    }
+    void badFieldShownOnceThenReads()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, wrong);
+        QFETCH(QString, right);
+        QFETCH(QString, message);
         WindowFixture f;
         startPolling(f);
-        auto &ui = f.ui();
-        ui.txtStationID->setText(QStringLiteral("abc"));
-        bool flagDuringBox = false;
-        f.boxes.whileOpen = [&] { flagDuringBox = f.w->PollEnabled; };
-        f.w->Timer2_Timer();
-        QCOMPARE(f.boxes.texts(), QStringList{StationMsg});
-        QVERIFY(flagDuringBox);
-        QVERIFY(!f.w->PollEnabled);
-        for (int i = 0; i < 3; ++i)
+        auto *edit = f.w->findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        edit->setText(wrong);
+        for (int i = 0; i < 4; ++i)
             f.w->Timer2_Timer();
-        QCOMPARE(f.boxes.shown.size(), 1);
-        QVERIFY(f.w->Timer2.isActive());
+        QCOMPARE(f.boxes.texts(), QStringList{message});
         QVERIFY(f.comm->written.isEmpty());
-
-        // Corrected, then a cyclic start: polling reads again.
-        ui.txtStationID->setText(QStringLiteral("1"));
-        f.w->Timer2_Timer();
-        QVERIFY(f.comm->written.isEmpty());
-        f.click(ui.cmdOneM);
         QVERIFY(f.w->PollEnabled);
+
+        edit->setText(right);
         f.w->Timer2_Timer();
+        QCOMPARE(f.sent(), QStringList{DefaultRead});
+        // Wrong again after a read: said again, once.
+        edit->setText(wrong);
+        f.w->Timer2_Timer();
+        f.w->Timer2_Timer();
+        QCOMPARE(f.boxes.texts(), (QStringList{message, message}));
         QCOMPARE(f.sent(), QStringList{DefaultRead});
         f.w->Timer2.stop();
     }
 
-    // A cyclic start turns the flag on again even with the field still bad,
-    // and the message comes once more.
-    void cyclicStartRearmsAfterBadField()
+    // A second field going wrong while the first still is says so too.
+    void anotherFieldWrongSaysSo()
+    {
+        WindowFixture f;
+        startPolling(f);
+        f.ui().txtStartID->setText(QStringLiteral("abc"));
+        f.w->Timer2_Timer();
+        f.ui().txtStationID->setText(QStringLiteral("abc"));
+        f.w->Timer2_Timer();
+        f.w->Timer2_Timer();
+        QCOMPARE(f.boxes.texts(), (QStringList{StartMsg, StationMsg}));
+        QVERIFY(f.comm->written.isEmpty());
+        f.w->Timer2.stop();
+    }
+
+    // A cyclic start says once more what is still wrong.
+    void cyclicStartSaysItAgain()
     {
         WindowFixture f;
         startPolling(f);
         f.ui().txtStationID->setText(QStringLiteral("abc"));
         f.w->Timer2_Timer();
-        QVERIFY(!f.w->PollEnabled);
         f.click(f.ui().cmdOneM);
-        QVERIFY(f.w->PollEnabled);
         f.w->Timer2_Timer();
         f.w->Timer2_Timer();
         QCOMPARE(f.boxes.texts(), (QStringList{StationMsg, StationMsg}));
-        QVERIFY(!f.w->PollEnabled);
+        QVERIFY(f.w->PollEnabled);
         f.w->Timer2.stop();
     }
 

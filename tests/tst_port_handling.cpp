@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -153,22 +154,90 @@ private slots:
         QVERIFY(!f.w->PollEnabled);
     }
 
-    // Typing into a list's field chooses nothing, even with Return.
+    // Typing into a list's field chooses nothing, however the typing ends,
+    // and once the focus has left, the field names the item in force again.
+    // Keys go where a user's go: to the focused list, which passes them on.
+    void typingChoosesNothing_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        const std::pair<const char *, const char *> lists[] = {{"Combo1", "COM3"}, {"Combo2", "4800"}};
+        for (const auto &[list, typed] : lists)
+            for (const char *ending : {"click elsewhere", "Tab", "Return", "Enter", "another window", "list opened"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2, %3").arg(list, typed, ending)))
+                    << list << typed << ending;
+    }
     void typingChoosesNothing()
     {
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
         WindowFixture f;
+        QVERIFY(activate(f.w.get()));
+        auto *combo = f.w->findChild<QComboBox *>(list);
+        QVERIFY(combo && combo->lineEdit());
+        const QString inForce = combo->currentText();
         f.comm->clearRecord();
-        QLineEdit *edit = f.ui().Combo1->lineEdit();
-        QVERIFY(edit);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, QStringLiteral("COM3"));
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClicks(f.ui().Combo2->lineEdit(), QStringLiteral("4800"));
-        QTest::keyClick(f.ui().Combo2->lineEdit(), Qt::Key_Enter);
-        QVERIFY(f.comm->log.isEmpty());
-        QCOMPARE(f.ui().Combo1->currentIndex(), 0);
+        QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        QVERIFY(combo->hasFocus());
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(combo->lineEdit()->text(), typed);
+
+        QWidget other;
+        if (ending == QLatin1String("Tab")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else if (ending == QLatin1String("Return") || ending == QLatin1String("Enter")) {
+            QTest::keyClick(QApplication::focusWidget(), ending == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Enter);
+            QVERIFY(f.comm->log.isEmpty());
+            QTest::mouseClick(f.ui().txtTimerSet, Qt::LeftButton);
+        } else if (ending == QLatin1String("another window")) {
+            other.show();
+            QVERIFY(activate(&other));
+        } else if (ending == QLatin1String("list opened")) {
+            combo->showPopup();
+            QTRY_VERIFY(combo->view()->isVisible());
+            combo->hidePopup();
+        } else {
+            QTest::mouseClick(f.ui().txtTimerSet, Qt::LeftButton);
+        }
+        if (ending != QLatin1String("list opened"))
+            QVERIFY(!combo->hasFocus());
+        QVERIFY2(f.comm->log.isEmpty(), qPrintable(f.comm->log.join(QStringLiteral(", "))));
+        QCOMPARE(combo->currentText(), inForce);
+        QCOMPARE(f.comm->port, 1);
         QCOMPARE(f.w->CommRate, std::int16_t(9600));
+    }
+
+    // After typing, a pick with the keyboard or the mouse still switches.
+    void pickingAfterTyping_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("Down key") << false;
+        QTest::newRow("mouse in the list") << true;
+    }
+    void pickingAfterTyping()
+    {
+        QFETCH(bool, mouse);
+        WindowFixture f;
+        QVERIFY(activate(f.w.get()));
+        QComboBox *combo = f.ui().Combo2;
+        QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2400"));
+        if (mouse) {
+            combo->showPopup();
+            QAbstractItemView *view = combo->view();
+            QTRY_VERIFY(view->isVisible());
+            const QRect item = view->visualRect(view->model()->index(3, 0)); // 19200
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // from 9600: 19200
+        }
+        QTRY_COMPARE(f.w->CommRate, std::int16_t(19200));
+        QCOMPARE(f.comm->settings, QStringLiteral("19200,N,8,1"));
+        QCOMPARE(combo->currentText(), QStringLiteral("19200"));
     }
 
     // A pick from the list runs the handler at once.

@@ -124,6 +124,75 @@ private slots:
         QCOMPARE(values(*f.w), before);
     }
 
+    // The awaited reply is gathered across receive events and taken from
+    // behind a stale frame; a frame that is not it fills nothing. Each take
+    // is delivered whole; the last one's reply text is shown.
+    void gatheredReplies_data()
+    {
+        QTest::addColumn<QString>("command"); // read, address, write
+        QTest::addColumn<QByteArrayList>("takes");
+        QTest::addColumn<QString>("result"); // temperature or address; empty: unchanged
+        QTest::addColumn<QString>("shown");
+        const QByteArray address = hexBytes("07 03 02 00 07 71 86");
+        // The simulator's default reply to the default read, from pymodbus.
+        const QByteArray read = hexBytes("01 03 0A 09 E6 15 9A 00 00 00 00 25 80 F6 F7");
+        auto text = [](const QByteArray &b) { return QString::fromLatin1(" " + b.toHex(' ').toUpper()); };
+
+        QTest::newRow("address reply, six then one") << "address" << QByteArrayList{address.left(6), address.mid(6)}
+                                                     << "7" << text(address);
+        // Any byte may be the sensor's own address: the last one taken waits
+        // for the rest and is shown with it.
+        QTest::newRow("address read, a late data reply")
+            << "address" << QByteArrayList{read.left(6), read.mid(6)} << "" << text(read.mid(5));
+        QTest::newRow("address read, a late data reply in front")
+            << "address" << QByteArrayList{read + address} << "7" << text(read + address);
+        QTest::newRow("write echo, six then two")
+            << "write" << QByteArrayList{hexBytes("09 06 0A 00 00 96"), hexBytes("0B 34")} << "9"
+            << " 09 06 0A 00 00 96 0B 34";
+        QTest::newRow("write echo, six then two, bad CRC")
+            << "write" << QByteArrayList{hexBytes("09 06 0A 00 00 96"), hexBytes("0B 35")} << ""
+            << " 09 06 0A 00 00 96 0B 35";
+        QTest::newRow("read, the address reply in front, all at once")
+            << "read" << QByteArrayList{address + read} << "25.34" << text(address + read);
+        QTest::newRow("read, the address reply in front, the rest after")
+            << "read" << QByteArrayList{address + read.left(8), read.mid(8)} << "25.34" << text(read);
+        QTest::newRow("read, the address reply and part of the read's")
+            << "read" << QByteArrayList{address + read.left(8)} << "" << text(address + read.left(8));
+    }
+    void gatheredReplies()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArrayList, takes);
+        QFETCH(QString, result);
+        QFETCH(QString, shown);
+        WindowFixture f;
+        auto &ui = f.ui();
+        int threshold = 6;
+        if (command == QLatin1String("read")) {
+            f.click(ui.comDoOnce);
+            threshold = 15;
+        } else if (command == QLatin1String("address")) {
+            f.click(ui.cmdReadAdd);
+        } else {
+            f.w->txtValue[2]->setText(QStringLiteral("1.5"));
+            f.click(f.w->cmdSet[0]);
+        }
+        QCOMPARE(f.comm->threshold, threshold);
+        for (const QByteArray &take : takes)
+            f.comm->deliver(take);
+        QCOMPARE(ui.lblErrCounter->text(), QString::number(takes.size()));
+        QCOMPARE(ui.txtState->toPlainText(), shown);
+        QLineEdit *filled = command == QLatin1String("read") ? f.w->txtValue[0] : f.w->txtSetID[0];
+        const QString before = command == QLatin1String("read") ? QStringLiteral("0") : QStringLiteral("1");
+        QCOMPARE(filled->text(), result.isEmpty() ? before : result);
+        if (command != QLatin1String("read"))
+            QCOMPARE(ui.txtStationID->text(), result.isEmpty() ? before : result);
+        QCOMPARE(f.w->lamp(), result.isEmpty() ? frmMain::Lamp::Yellow : frmMain::Lamp::Green);
+        // Once the reply is judged whole, the request's threshold again.
+        if (!result.isEmpty())
+            QCOMPARE(f.comm->threshold, threshold);
+    }
+
     // After start-up, before any command: bytes show, nothing is decoded,
     // and the lamp stays: nothing was asked.
     void modeZeroShowsOnly()

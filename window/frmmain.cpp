@@ -14,21 +14,39 @@
 
 namespace {
 
-// Typing into a list's field does nothing: Return would otherwise pick the
-// item that matches the typed text.
-class SwallowReturn : public QObject
+// Typing into a list's field does nothing, however the typing ends. The
+// list picks the item matching its field's text when editing finishes, on
+// Return or on losing the focus (a click elsewhere, Tab, another window,
+// its own list dropping down), so Return is swallowed and the field shows
+// the item in force again before the focus leaves. The list forwards its
+// focus and keys to its field directly, past any filter there: this one
+// sits on the list.
+class TypedTextPicksNothing : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit TypedTextPicksNothing(QComboBox *combo) : QObject(combo), combo_(combo) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 return true;
+            break;
+        }
+        case QEvent::FocusOut:
+            if (QLineEdit *field = combo_->lineEdit())
+                field->setText(combo_->itemText(combo_->currentIndex()));
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QComboBox *combo_;
 };
 
 // A wheel step changes a list only while the list has the keyboard focus, as
@@ -96,8 +114,11 @@ void frmMain::fixLists()
         combo->setCompleter(nullptr);
         combo->setFocusPolicy(Qt::StrongFocus); // not WheelFocus: a wheel step gives no focus
         combo->installEventFilter(new WheelNeedsFocus(combo));
-        if (combo->lineEdit())
-            combo->lineEdit()->installEventFilter(new SwallowReturn(combo));
+        if (QLineEdit *field = combo->lineEdit()) {
+            auto *filter = new TypedTextPicksNothing(combo);
+            combo->installEventFilter(filter);
+            field->installEventFilter(filter); // what is sent to the field itself
+        }
     }
     // Only an open list shows its items' tips, so the scan of the system's
     // ports waits for that rather than delaying the window at start-up.

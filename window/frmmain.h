@@ -95,6 +95,11 @@ private:
     void singleRead(bool fromTick);
     // The awaited reply, whole: its values or its address into the fields.
     void decodeReply(const std::uint8_t *b, std::size_t n);
+    // Empties the receive buffer and, after gathering, arms the request's
+    // threshold again.
+    void endGathering(bool rearmed);
+    // Receive side armed afresh: nothing gathered counts any more.
+    void armReceive(int threshold);
     void refreshPortTips();
 
     std::unique_ptr<Ui::frmMain> ui;
@@ -102,5 +107,8 @@ private:
     std::unique_ptr<SerialControl> comm_;
     MessageBoxes &boxes_;
     modbus::AwaitedReply awaited_{}; // how the reply to the last request is told
+    QByteArray gathered_;            // the awaited reply's first bytes, the rest on its way
+    int armedThreshold_ = 0;         // as the last request or port choice armed it
     int openBoxes_ = 0; // message boxes open now
+    QString tickRefusal_; // the message a polling tick showed for a field still wrong
 };

@@ -10,6 +10,7 @@ void frmMain::cmdOneM_Click()
     ui->lblCounter->setText(QStringLiteral("1"));
     ui->lblErrCounter->setText(QStringLiteral("1"));
     CommEventCount = 1;
+    tickRefusal_.clear(); // a fresh start says again what is wrong
 
     const auto entry = fieldNumber(ui->txtTimerSet->text());
     if (!entry)

@@ -78,6 +78,6 @@ QString frmMain::settingsText() const { return QString::number(CommRate) + QStri
 
 void frmMain::OpenOnComm()
 {
-    MSComm1.setRThreshold(1);
+    armReceive(1);
     MSComm1.setInputMode(1);
 }

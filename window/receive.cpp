@@ -1,6 +1,7 @@
 // Receive handling: every event of the serial control comes here.
 #include <QLineEdit>
 #include <limits>
+#include <utility>
 
 #include "field_number.h"
 #include "frmmain.h"
@@ -15,23 +16,43 @@ void frmMain::MSComm1_OnComm()
     if (MSComm1.commEvent() != SerialControl::Receive)
         return;
 
-    const QByteArray bytes = MSComm1.input();
-    MSComm1.setInBufferCount(0);
+    // The first bytes of the awaited reply, taken by an earlier event, come
+    // first; that event armed the receive side for the rest.
+    const bool rearmed = !gathered_.isEmpty();
+    const QByteArray bytes = std::exchange(gathered_, {}) + MSComm1.input();
     const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     const std::size_t n = std::size_t(bytes.size());
     form::showReplyText(*ui, QString::fromStdString(modbus::replyText(b, n)));
 
-    // Only the awaited reply reaches the fields and turns the lamp green;
-    // noise, a stale frame, a bad CRC or an exception is shown above and
-    // nothing more.
-    if (ReplyMode != ht7250::reply::Data && ReplyMode != ht7250::reply::AddressChange
-        && ReplyMode != ht7250::reply::Address)
-        return;
-    const auto at = modbus::findAwaitedReply(awaited_, b, n);
-    if (!at)
-        return;
-    decodeReply(b + *at, awaited_.length());
-    setLamp(Lamp::Green);
+    // Only the whole awaited reply reaches the fields and turns the lamp
+    // green; noise, a stale frame, a bad CRC or an exception is shown above
+    // and nothing more. Before any request nothing is awaited.
+    const bool awaiting = ReplyMode == ht7250::reply::Data || ReplyMode == ht7250::reply::AddressChange
+                          || ReplyMode == ht7250::reply::Address;
+    if (awaiting) {
+        if (const auto at = modbus::findAwaitedReply(awaited_, b, n)) {
+            endGathering(rearmed);
+            decodeReply(b + *at, awaited_.length());
+            setLamp(Lamp::Green);
+            return;
+        }
+        // A reply's bytes come close together: the event at six of seven or
+        // eight, or a stale frame in front, leaves the rest on its way.
+        if (const auto missing = modbus::awaitedMissing(awaited_, b, n)) {
+            gathered_ = bytes.right(int(awaited_.length() - *missing));
+            MSComm1.setRThreshold(int(*missing));
+            return;
+        }
+    }
+    endGathering(rearmed);
+}
+
+void frmMain::endGathering(bool rearmed)
+{
+    MSComm1.setInBufferCount(0);
+    // Later bytes raise their event at the threshold the request armed.
+    if (rearmed)
+        MSComm1.setRThreshold(armedThreshold_);
 }
 
 void frmMain::decodeReply(const std::uint8_t *b, std::size_t n)

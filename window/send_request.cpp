@@ -32,7 +32,7 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
     awaited_ = modbus::awaitedReply(frame);
     const QString text = QString::fromStdString(modbus::requestText(frame));
     // Armed before the frame goes out, so a quick reply cannot be missed.
-    MSComm1.setRThreshold(request.threshold);
+    armReceive(request.threshold);
     const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
     if (!service) {
         ReplyMode = request.replyMode;
@@ -48,6 +48,13 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
     } else {
         setLamp(Lamp::Red);
     }
+}
+
+void frmMain::armReceive(int threshold)
+{
+    gathered_.clear();
+    armedThreshold_ = threshold;
+    MSComm1.setRThreshold(threshold);
 }
 
 void frmMain::showRequestText(const QString &text)

@@ -11,12 +11,14 @@ void frmMain::singleRead(bool fromTick)
 {
     CmdText.clear();
 
-    // A tick that fails a check stops polling, or its box would come back
-    // at every tick and lock the window.
+    // A tick shows a refusal once, or its box would come back at every tick
+    // and lock the window; the ticks go on, and read once the field is right.
     auto refuse = [&](const QString &message) {
-        showMessage(message);
+        if (fromTick && message == tickRefusal_)
+            return;
         if (fromTick)
-            PollEnabled = false;
+            tickRefusal_ = message;
+        showMessage(message);
     };
     // The numeric tests in their order: the register count before the start.
     enum { Station, Function, Length, Start };
@@ -52,6 +54,8 @@ void frmMain::singleRead(bool fromTick)
         byte[field] = std::uint8_t(*fits);
     }
 
+    if (fromTick)
+        tickRefusal_.clear();
     form::emptyReplyBox(*ui);
     const qint64 requests = ui->lblCounter->text().toLongLong() + 1;
     form::showCount(*ui->lblCounter, requests);
