@@ -167,6 +167,11 @@ void WinSerialControl::cancelIo(OVERLAPPED *ov)
     CancelIoEx(handle_, ov);
 }
 
+void WinSerialControl::purgeComm(DWORD flags)
+{
+    PurgeComm(handle_, flags);
+}
+
 bool WinSerialControl::applyLine(const LineSettings &line)
 {
     DCB dcb = dcbForLine(line);
@@ -321,7 +326,7 @@ void WinSerialControl::setInBufferCount(int count)
     // The read in flight stays: a one-byte read that has not ended holds
     // nothing from before, and cancelling it would mean waiting for the
     // driver to end it. The purge clears the driver's buffer only.
-    PurgeComm(handle_, PURGE_RXCLEAR);
+    purgeComm(PURGE_RXCLEAR);
     if (!reading_ || readDropped_)
         return;
     readAbortOk_ = true;
@@ -350,7 +355,7 @@ void WinSerialControl::setOutBufferCount(int count)
     queued_.clear();
     if (!io_->writing.isEmpty())
         writePurged_ = true;
-    PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
+    purgeComm(PURGE_TXABORT | PURGE_TXCLEAR);
 }
 
 bool WinSerialControl::setOutput(const QByteArray &bytes)

@@ -40,6 +40,7 @@ protected:
     virtual BOOL clearCommError(DWORD *errors, COMSTAT *status);
     virtual BOOL readFile(void *buffer, DWORD size, OVERLAPPED *ov);
     virtual void cancelIo(OVERLAPPED *ov); // nullptr: every transfer
+    virtual void purgeComm(DWORD flags);
     bool applyLine(const LineSettings &line) override;
 
 private:

@@ -89,6 +89,7 @@ public:
     bool neverEnds = false;     // a cancelled transfer never ends
     bool holdsLongReads = false; // a read of more than a byte never ends, whatever waits
     bool refusesLine = false;   // SetCommState refuses every line
+    bool purgeAborts = false;   // a purge of the input aborts the read in flight too
 
 protected:
     bool applyLine(const LineSettings &line) override
@@ -118,6 +119,12 @@ protected:
     {
         if (!neverEnds)
             WinSerialControl::cancelIo(ov);
+    }
+    void purgeComm(DWORD flags) override
+    {
+        WinSerialControl::purgeComm(flags);
+        if (purgeAborts && (flags & PURGE_RXCLEAR))
+            WinSerialControl::cancelIo(nullptr);
     }
 };
 
@@ -406,21 +413,26 @@ private slots:
     }
 
     // Emptying the input on a quiet line, and with a reply the event loop
-    // has not seen yet, over a driver that never ends a cancelled read:
-    // the call returns at once, what waited is gone, and the next reply
-    // arrives whole. (A wait without a bound hangs here, and in
-    // driverNeverEnds, until CTest's time-out.)
+    // has not seen yet, over a driver that never ends a cancelled read, or
+    // one whose purge aborts the read: the call returns at once, what
+    // waited is gone, and the next reply arrives whole. (A wait without a
+    // bound hangs here, and in driverNeverEnds, until CTest's time-out.)
     void emptyingInput_data()
     {
         QTest::addColumn<bool>("replyWaiting");
-        QTest::newRow("quiet line") << false;
-        QTest::newRow("a reply waiting") << true;
+        QTest::addColumn<bool>("purgeAborts");
+        QTest::newRow("quiet line") << false << false;
+        QTest::newRow("a reply waiting") << true << false;
+        QTest::newRow("quiet line, the purge aborts the read") << false << true;
+        QTest::newRow("a reply waiting, the purge aborts the read") << true << true;
     }
     void emptyingInput()
     {
         QFETCH(bool, replyWaiting);
+        QFETCH(bool, purgeAborts);
         Port p(comFor("HT_WIN_COM_PLAIN"), true);
-        p.control.neverEnds = true;
+        p.control.neverEnds = !purgeAborts;
+        p.control.purgeAborts = purgeAborts;
         QVERIFY(p.control.setPortOpen(true));
         p.control.setRThreshold(1);
         if (replyWaiting) {
