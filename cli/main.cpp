@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "console.h"
 #include "exit_codes.h"
+#include "running_mark.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 
 int main(int argc, char *argv[])
 {
+    markRunning("ht7250");
     QCoreApplication app(argc, argv);
     cli::prepareConsole();
     qInstallMessageHandler(quietMessages);

@@ -2,11 +2,13 @@
 
 #include "frmmain.h"
 #include "platform_serial_control.h"
+#include "running_mark.h"
 #include "system_ports.h"
 #include "tool_style.h"
 
 int main(int argc, char *argv[])
 {
+    markRunning("ht7250-tool");
     prepareToolPlatform();
     QApplication app(argc, argv);
     setUpToolApplication();
