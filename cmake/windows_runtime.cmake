@@ -10,3 +10,22 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     list(APPEND HT_WINDOWS_DLL_DIRS ${dir})
 endforeach()
 list(REMOVE_DUPLICATES HT_WINDOWS_DLL_DIRS)
+
+# ht_version_resource(<target> <description> [ICON <file.ico>]): the version
+# resource Explorer shows in the program's properties, from the project's
+# version and LICENSE's copyright holder, and the icon if given.
+function(ht_version_resource target description)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "ICON" "")
+    set(rc_name ${target})
+    set(rc_description ${description})
+    set(rc_icon)
+    if(arg_ICON)
+        set(rc_icon "IDI_ICON1 ICON \"${arg_ICON}\"")
+    endif()
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+    if(arg_ICON)
+        set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${arg_ICON})
+    endif()
+endfunction()
