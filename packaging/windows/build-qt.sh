@@ -17,6 +17,11 @@
 # directory, so apt checks it against the archive's signed index as it does
 # for the system's packages, while the system's apt configuration, its
 # package lists included, stays as it is (no deb-src entry is added there).
+#
+# The prefix keeps that source package (the .dsc and its tarballs) in
+# source/, with the options below in source/BUILD-OPTIONS.txt: whoever ships
+# the Qt DLLs, as the Windows package does, publishes it beside them, as the
+# LGPL asks. A prefix built without it gets it on the next run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/deps.sh"
@@ -30,6 +35,7 @@ TOOLCHAIN=$ROOT/cmake/mingw-w64-x86_64.cmake
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools) # 6.4.2+dfsg-10
 upstream=${version%%+*}
 upstream=${upstream%%-*}
+orig=${version%-*} # 6.4.2+dfsg: the name of the unpacked tree
 
 # Off: what neither the tool nor its tests use. OpenGL with dynamicgl (the
 # windows platform plugin needs one of them); tablet events (Debian's source
@@ -75,21 +81,14 @@ stamp=$prefix/.ht7250-built
 work=$cache/work-qt-$key
 
 mkdir -p "$cache"
-# One build at a time for a key; a second run waits and then finds it done.
-exec 9>"$cache/qt-$key.lock"
-flock 9
-if [ -f "$stamp" ]; then
-    say "reusing $prefix"
-    echo "$prefix"
-    exit 0
-fi
-
-# The source, once per work directory.
-if [ ! -f "$work/src/.extracted" ]; then
-    rm -rf "$work/src" "$work/apt"
-    mkdir -p "$work/src" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
+# The source package, fetched once for the version and kept.
+download=$cache/source-qt6-base-$version
+fetch_source() {
+    [ -f "$download/.complete" ] && return
+    rm -rf "$download" "$work/apt"
+    mkdir -p "$download" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
     # The same archive and suite the host's Qt tools came from.
-    uri= suite_component=
+    local uri= suite_component= suite component keyring signed=
     read -r uri suite_component < <(apt-cache madison qt6-base-dev-tools \
         | awk -F' [|] ' -v v="$version" '$2 == v { print $3; exit }') || true
     suite=${suite_component%%/*}
@@ -97,20 +96,75 @@ if [ ! -f "$work/src/.extracted" ]; then
     component=${component%% *}
     [ -n "$uri" ] && [ -n "$suite" ] || { say "no archive serves qt6-base-dev-tools $version"; exit 1; }
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    signed=
     [ -f "$keyring" ] && signed="[signed-by=$keyring] "
     echo "deb-src $signed$uri $suite $component" > "$work/apt/sources.list"
     say "fetching qt6-base $version from $uri $suite"
-    APT=(apt-get -q
+    local APT=(apt-get -q
          -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=-
          -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
          -o APT::Sandbox::User="$(id -un)")
     "${APT[@]}" update >&2
     # apt checks the files against the signed index, dpkg-source against the .dsc.
-    (cd "$work/src" && "${APT[@]}" source "qt6-base=$version" >&2)
-    tree=$(find "$work/src" -maxdepth 1 -mindepth 1 -type d -name 'qt6-base-*' | head -n1)
-    [ -n "$tree" ] && [ -f "$tree/CMakeLists.txt" ] || { say "apt-get source gave no source tree"; exit 1; }
-    rm -f "$work/src"/*.tar.* # unpacked; the archives only take room
+    (cd "$download" && "${APT[@]}" source --download-only "qt6-base=$version" >&2)
+    ls "$download"/qt6-base_*.dsc >/dev/null 2>&1 || { say "apt-get source gave no .dsc"; exit 1; }
+    rm -rf "$work/apt"
+    touch "$download/.complete"
+}
+# The source package and how it was built, in the prefix.
+keep_source() {
+    [ -f "$prefix/source/.complete" ] && return
+    fetch_source
+    rm -rf "$prefix/source"
+    mkdir -p "$prefix/source"
+    cp -l "$download"/qt6-base_* "$prefix/source/" 2>/dev/null || cp "$download"/qt6-base_* "$prefix/source/"
+    local dsc
+    dsc=$(cd "$download" && ls qt6-base_*.dsc)
+    {
+        echo "Qt Base for 64-bit Windows (x86_64-w64-mingw32), as the HT7250 Sensor Tool's"
+        echo "Windows package ships it, built from Debian's qt6-base $version: this folder"
+        echo "holds its source package. \"dpkg-source -x $dsc\" unpacks it into"
+        echo "qt6-base-$orig/ with Debian's patches applied (the tarballs' checksums"
+        echo "are in the .dsc)."
+        echo
+        echo "The compiler: Debian 12's $(dpkg-query -W -f='${Package} ${Version}' g++-mingw-w64-x86-64-posix)."
+        echo "Configured, built and installed with CMake and Ninja:"
+        echo
+        echo "  cmake -G Ninja -S qt6-base-$orig -B build \\"
+        echo "      -DCMAKE_TOOLCHAIN_FILE=mingw-w64-x86_64.cmake \\"
+        echo "      -DCMAKE_INSTALL_PREFIX=<prefix> \\"
+        echo "      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \\"
+        printf '      %s \\\n' "${CONFIGURE_OPTIONS[@]}" | sed '$ s/ \\$//'
+        echo "  cmake --build build"
+        echo "  cmake --install build"
+        echo
+        echo "QT_HOST_PATH is the build machine's Qt $upstream (Debian's qt6-base-dev-tools"
+        echo "$version), whose moc, rcc and uic the cross build runs."
+        echo
+        echo "mingw-w64-x86_64.cmake, the toolchain file:"
+        echo
+        sed 's/^/  /' "$TOOLCHAIN"
+    } > "$prefix/source/BUILD-OPTIONS.txt"
+    touch "$prefix/source/.complete"
+}
+
+# One build at a time for a key; a second run waits and then finds it done.
+exec 9>"$cache/qt-$key.lock"
+flock 9
+if [ -f "$stamp" ]; then
+    keep_source
+    say "reusing $prefix"
+    echo "$prefix"
+    exit 0
+fi
+
+# The source tree, once per work directory.
+if [ ! -f "$work/src/.extracted" ]; then
+    fetch_source
+    rm -rf "$work/src"
+    mkdir -p "$work/src"
+    tree=$work/src/qt6-base-$orig
+    dpkg-source -x "$download"/qt6-base_*.dsc "$tree" >&2
+    [ -f "$tree/CMakeLists.txt" ] || { say "dpkg-source gave no source tree"; exit 1; }
     echo "$tree" > "$work/src/.extracted"
 fi
 src=$(cat "$work/src/.extracted")
@@ -136,6 +190,7 @@ cmake --install "$build" > "$work/install.log" 2>&1 || { tail -n 20 "$work/insta
 t3=$(date +%s)
 say "configure $((t1 - t0)) s, build $((t2 - t1)) s, install $((t3 - t2)) s on $(nproc) cores"
 printf 'qt6-base %s\nconfigure %s s\nbuild %s s\ncores %s\n' "$version" "$((t1 - t0))" "$((t2 - t1))" "$(nproc)" > "$stamp.new"
+keep_source
 mv "$stamp.new" "$stamp"
 # The build tree is 1 GiB; the prefix is what later runs need.
 rm -rf "$work"
