@@ -1,27 +1,82 @@
 #!/usr/bin/env bash
 # Makes the Windows package from a cross-build: installs it into a folder of
-# its own (the tool, the DLLs it imports, Qt's plugins, the icon; stripped),
-# then wraps that folder as an NSIS installer and as a plain zip.
+# its own (the programs, the DLLs they import, Qt's plugins, the icon;
+# stripped), adds the licences, then wraps that folder as an NSIS installer
+# and as a plain zip, and puts the source of the Qt it ships beside them.
 #
-#   package.sh BUILD_DIR NAME DESKTOP_ENTRY
+#   package.sh BUILD_DIR NAME DESKTOP_ENTRY LICENSE QT_PREFIX CXX
 #
-# gives BUILD_DIR/NAME-setup.exe and BUILD_DIR/NAME.zip; the folder stays in
-# BUILD_DIR/package/NAME. The shortcut takes its names and comments from the
-# Linux launcher entry, so the two cannot drift apart.
+# with HT_VERSION and HT_PUBLISHER in the environment, gives
+# BUILD_DIR/NAME-setup.exe, BUILD_DIR/NAME.zip and BUILD_DIR/NAME-qt-source/
+# (Debian's qt6-base source package, which build-qt.sh keeps in the
+# prefix, and how it was built); the folder stays in BUILD_DIR/package/NAME.
+# The shortcut takes its names and comments from the Linux launcher entry,
+# so the two cannot drift apart. CXX is the cross-compiler, whose runtime
+# DLLs the package ships.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR NAME DESKTOP_ENTRY" >&2; exit 2; }
-build=$1 name=$2 desktop=$3
+[ $# -eq 6 ] || { echo "usage: $0 BUILD_DIR NAME DESKTOP_ENTRY LICENSE QT_PREFIX CXX" >&2; exit 2; }
+build=$1 name=$2 desktop=$3 license=$4 qt=$5 cxx=$6
+: "${HT_VERSION:?HT_VERSION names the version}" "${HT_PUBLISHER:?HT_PUBLISHER names the publisher}"
+fail() { echo "package: $*" >&2; exit 1; }
 out=$build/package
 stage=$out/$name
 rm -rf "$stage"
 mkdir -p "$out"
 cmake --install "$build" --prefix "$stage" --strip >/dev/null
 
+# --- Licences: the tool's own, and one for each part made by others -------
+qt_source=$qt/source
+[ -f "$qt_source/.complete" ] || fail "$qt has no source/ (build-qt.sh puts the Qt source package there)"
+dsc=$(cd "$qt_source" && ls qt6-base_*.dsc)
+qt_version=$(sed -n 's/^Version: //p' "$qt_source/$dsc")
+# The Debian package that installed a file, with its version.
+origin() { # file
+    local path pkg
+    path=$(realpath "$1")
+    pkg=$(dpkg -S "$path" 2>/dev/null | head -n1 | cut -d: -f1) || true
+    [ -n "$pkg" ] || fail "no Debian package has $path"
+    echo "$pkg $(dpkg-query -W -f='${Version}' "$pkg")"
+}
+gcc=$(origin "$("$cxx" -print-file-name=libstdc++-6.dll)")
+mingw=$(origin "$("$cxx" -print-file-name=libwinpthread-1.dll)")
+read -r gcc_pkg gcc_version <<<"$gcc"
+read -r mingw_pkg mingw_version <<<"$mingw"
+licenses=$stage/licenses
+mkdir -p "$licenses"
+cp "$license" "$stage/LICENSE.txt"
+sed -e "s|@VERSION@|$HT_VERSION|g" -e "s|@QT_VERSION@|$qt_version|g" \
+    -e "s|@QT_SOURCE@|$name-qt-source|g" \
+    -e "s|@MINGW_VERSION@|Debian's $mingw_pkg $mingw_version|g" \
+    -e "s|@GCC_VERSION@|${gcc_version%%-*} (Debian's $gcc_pkg $gcc_version)|g" \
+    "$here/THIRD-PARTY-NOTICES.txt" >"$stage/THIRD-PARTY-NOTICES.txt"
+cp /usr/share/common-licenses/LGPL-3 "$licenses/LGPL-3.0.txt"
+cp /usr/share/common-licenses/GPL-3 "$licenses/GPL-3.0.txt"
+tar -xJOf "$qt_source"/qt6-base_*.debian.tar.xz debian/copyright >"$licenses/qt6-base-copyright.txt"
+cp "/usr/share/doc/$mingw_pkg/copyright" "$licenses/mingw-w64-copyright.txt"
+cp "/usr/share/doc/$gcc_pkg/copyright" "$licenses/gcc-copyright.txt"
+sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' \
+    "$licenses/gcc-copyright.txt" >"$licenses/GCC-exception-3.1.txt"
+grep -q 'license of GCC\.$' "$licenses/GCC-exception-3.1.txt" ||
+    fail "no GCC Runtime Library Exception in /usr/share/doc/$gcc_pkg/copyright"
+# Every DLL shipped has its notice: a new one fails here until it is added.
+(cd "$stage" && find . -iname '*.dll' | sed 's|^\./||; s|/|\\|g') | while read -r dll; do
+    grep -qF "$dll" "$stage/THIRD-PARTY-NOTICES.txt" ||
+        fail "$dll is shipped, but $here/THIRD-PARTY-NOTICES.txt does not name it"
+done
+# Windows's own tools show them right with CRLF line ends.
+find "$stage" -name '*.txt' -exec sed -i 's/\r\?$/\r/' {} +
+
+# The companion, once the build has it, sits beside the tool.
+if [ -n "${HT_COMPANION:-}" ]; then
+    [ -f "$stage/ht7250.exe" ] || fail "the build has the companion, but it is not installed as ht7250.exe beside the tool"
+fi
+
+# --- The installer and the zip ---------------------------------------------
 entry() { # key: the launcher entry's value, as an NSIS string
     local v
     v=$(sed -n "s/^$1=//p" "$desktop" | head -n1)
-    [ -n "$v" ] || { echo "package: $desktop has no $1" >&2; exit 1; }
+    [ -n "$v" ] || fail "$desktop has no $1"
     v=${v//\$/\$\$}
     printf '%s' "${v//\"/\$\\\"}"
 }
@@ -33,7 +88,8 @@ comment_en=$(entry 'Comment')
 comment_zh=$(entry 'Comment\[zh_CN\]')
 contents=$out/$name.nsh
 {
-    echo "!define VERSION \"${HT_VERSION:?HT_VERSION names the version}\""
+    echo "!define VERSION \"$HT_VERSION\""
+    echo "!define PUBLISHER \"$HT_PUBLISHER\""
     echo "!define STAGE \"$stage\""
     echo "!define NAME_EN \"$name_en\""
     echo "!define NAME_ZH \"$name_zh\""
@@ -64,3 +120,8 @@ makensis -V2 -INPUTCHARSET UTF8 -DCONTENTS="$contents" -DOUTFILE="$build/$name-s
     "$here/installer.nsi"
 rm -f "$build/$name.zip"
 (cd "$out" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
+
+# --- The source of the Qt shipped, for whoever publishes the package -------
+rm -rf "$build/$name-qt-source"
+mkdir "$build/$name-qt-source"
+cp "$qt_source"/qt6-base_* "$qt_source/BUILD-OPTIONS.txt" "$build/$name-qt-source/"
