@@ -26,7 +26,9 @@ endif()
 # The package as a technician gets it: installed silently into a Wine prefix
 # of its own, its window driven from the installed folder against ht7250-sim
 # behind COM1, by a test program and by clicks on the installed tool itself
-# on a virtual display (windows/installed_harness.sh), then uninstalled.
+# on a virtual display, installed over and uninstalled under the running
+# tool and companion, then uninstalled, and installed and uninstalled again
+# in Chinese in a folder of its own (windows/installed_harness.sh).
 add_executable(tst_win_installed tst_win_installed.cpp)
 target_link_libraries(tst_win_installed PRIVATE Qt6::Test ht_window_fixture)
 set_target_properties(tst_win_installed PROPERTIES AUTOUIC_SEARCH_PATHS "${HT_FORM_DIR}")
@@ -37,7 +39,8 @@ if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh $<TARGET_FILE:tst_win_installed>
              ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6Test.dll)
     set_tests_properties(tst_win_installed PROPERTIES LABELS windows TIMEOUT 300
-                         FIXTURES_REQUIRED win_package)
+                         FIXTURES_REQUIRED win_package
+                         ENVIRONMENT "HT_VERSION=${PROJECT_VERSION};HT_PUBLISHER=${HT_PUBLISHER}")
     # CTest alone then tries the package of this very build.
     add_test(NAME windows_package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
              --target ht_windows_package)

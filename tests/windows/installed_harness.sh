@@ -4,18 +4,28 @@
 #
 #   installed_harness.sh SETUP ZIP SIM FORM WORK -- WINE_RUN TEST_PROGRAM QT_TEST_DLL
 #
+# with HT_VERSION and HT_PUBLISHER, which Apps & features must show, in the
+# environment.
+#
 # 1. installs SETUP silently (/S) into a fresh Wine prefix in WORK, and checks
 #    that it holds what ZIP holds, the Start-menu shortcut and the entry in
-#    Apps & features, and that the executable is a window program with the
-#    window's icon;
+#    Apps & features with its version, publisher and size, the licences
+#    beside the tool, the programs' version resources, that the executable is
+#    a window program with the window's icon, and that nothing was started;
 # 2. runs TEST_PROGRAM (with Qt's test library, which the package lacks)
 #    from the installed folder: the window on the Win32 serial control reads,
 #    writes and reads again;
-# 3. starts the installed ht7250-tool.exe itself, clicks 单次 and 设置 where
-#    FORM (the .ui) puts them, and checks the simulator's log and the lamp
-#    on the screen; the screenshots stay in WORK;
-# 4. uninstalls silently and checks that nothing of the package is left;
-# 5. does both again in Chinese (/LANG=2052).
+# 3. marks every installed file, starts the installed ht7250-tool.exe itself,
+#    clicks 单次 and 设置 where FORM (the .ui) puts them, and checks the
+#    simulator's log and the lamp on the screen; the screenshots stay in WORK;
+# 4. while it runs, a silent install and a silent uninstall fail with exit
+#    code 3 and change no file; so does an install while the companion runs;
+#    with both closed, the install replaces every file;
+# 5. uninstalls silently, as Apps & features does, with a file of the user's
+#    in the folder: that file and its folder stay, nothing of the package;
+#    a quoted /D= is refused;
+# 6. installs in Chinese (/LANG=2052) into a new folder two levels deep with
+#    Chinese names and spaces, and uninstalls: no folder it made is left.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 9 ] && [ "$6" = -- ] || {
@@ -26,6 +36,44 @@ say() { echo "installed_harness: $*" >&2; }
 fail() { say "FAIL: $*"; exit 1; }
 # Wine names Unix files in the locale's character set: UTF-8, for the Chinese shortcut.
 wine() { LC_ALL=C.UTF-8 HT_WINE_PREFIX=$prefix "$wine_run" "$prefix" -- "$@"; }
+: "${HT_VERSION:?}" "${HT_PUBLISHER:?}"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ht7250-tool'
+entry() { # value: the Apps & features entry's value, as reg query prints it
+    wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_[A-Z]* *//p"
+}
+# Whether a program of that name runs in our prefix: Wine's processes carry
+# their Windows command line and the prefix in their environment.
+runs() { # program.exe
+    local pid
+    for pid in $(pgrep -f "$1" || true); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
+    done
+    return 1
+}
+# A command line as written: wine quotes each argument that holds a space,
+# and NSIS takes /D= and _?= only unquoted, so cmd runs the line instead.
+# run_bat: from a batch file, which cmd reads in the console's code page, so
+# ASCII only. run_line: from cmd's own command line, Chinese and all, which
+# cannot pass quotes on.
+run_bat() { # line
+    printf '%s\r\n' "$1" >"$dir/run.bat"
+    wine cmd /c "$(winpath "$dir/run.bat")" >/dev/null
+}
+run_line() { # line
+    wine cmd /c "$1"
+}
+# The silent uninstall as Apps & features runs it: the uninstaller copies
+# itself to the temp folder and returns at once; the copy's last step takes
+# the entry away.
+uninstall() { # folder (a Windows path)
+    wine "$1\\uninstall.exe" /S || fail "the uninstaller exited with $?"
+    for _ in $(seq 100); do
+        wine reg query "$key" >/dev/null 2>&1 || return 0
+        sleep 0.2
+    done
+    fail "the uninstall did not take the Apps & features entry away"
+}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -51,7 +99,11 @@ reg_runner=(wine)
 map_com_ports "$dir" "$prefix" COM1="$dir/com1" || fail "COM1 not mapped"
 
 # 1. The silent install.
+cp "$setup" "$dir/setup.exe" # where the path holds no space, for run_line
+setup=$dir/setup.exe
 wine "$(winpath "$setup")" /S || fail "the installer exited with $?"
+# A silent install starts nothing; the finish page's tick is for people.
+! runs ht7250-tool.exe || fail "the silent install started ht7250-tool.exe"
 installed=$prefix/drive_c/Program\ Files/HT7250\ Sensor\ Tool
 [ -d "$installed" ] || fail "nothing in C:\\Program Files\\HT7250 Sensor Tool"
 (cmake -E tar tf "$zip" | sed -n 's|^[^/]*/||p' | grep -v '/$' | grep . ; echo uninstall.exe) | sort >"$dir/expected"
@@ -62,9 +114,43 @@ name=$(sed -n 's/^Name=//p' "$desktop")
 link=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/$name.lnk
 [ -f "$link" ] || fail "no shortcut \"$name.lnk\" in the Start menu"
 grep -aq 'ht7250-tool.exe' "$link" || fail "the shortcut does not start ht7250-tool.exe"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ht7250-tool'
-wine reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
-    fail "no uninstall entry in Apps & features"
+[[ $(entry UninstallString) == *uninstall.exe* ]] || fail "no uninstall entry in Apps & features"
+# What Apps & features shows: the project's version, its publisher, and
+# the size in KiB of what the installer put there, which NSIS counts file
+# by file in whole KiB.
+[ "$(entry DisplayVersion)" = "$HT_VERSION" ] || fail "DisplayVersion is \"$(entry DisplayVersion)\", not $HT_VERSION"
+[ "$(entry Publisher)" = "$HT_PUBLISHER" ] || fail "Publisher is \"$(entry Publisher)\", not $HT_PUBLISHER"
+kib=$(cd "$installed" && find . -type f ! -name uninstall.exe -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
+[ "$(($(entry EstimatedSize)))" -eq "$kib" ] || fail "EstimatedSize is $(entry EstimatedSize), not $kib KiB"
+# The licences beside the tool: its own, and a notice naming each DLL.
+grep -q '^MIT License' "$installed/LICENSE.txt" || fail "no MIT licence beside the tool"
+notices=$installed/THIRD-PARTY-NOTICES.txt
+[ -f "$notices" ] || fail "no THIRD-PARTY-NOTICES.txt beside the tool"
+for dll in $(cd "$installed" && find . -iname '*.dll' | sed 's|^\./||; s|/|\\|g'); do
+    grep -qF "$dll" "$notices" || fail "THIRD-PARTY-NOTICES.txt does not name $dll"
+done
+for text in 'LGPL-3.0.txt:GNU LESSER GENERAL PUBLIC LICENSE' 'GPL-3.0.txt:GNU GENERAL PUBLIC LICENSE' \
+    'GCC-exception-3.1.txt:GCC RUNTIME LIBRARY EXCEPTION' 'qt6-base-copyright.txt:Upstream-Name: qtbase' \
+    'mingw-w64-copyright.txt:Upstream-Name: mingw-w64'; do
+    grep -q "${text#*:}" "$installed/licenses/${text%%:*}" || fail "licenses\\${text%%:*} is not ${text#*:}"
+done
+# Each program's version resource: the project's version and publisher.
+python3 - "$HT_VERSION" "$HT_PUBLISHER" "$installed"/*.exe <<'PY' || fail "version resources"
+import os, re, sys
+version, publisher = sys.argv[1:3]
+for exe in sys.argv[3:]:
+    name = os.path.basename(exe)
+    if name == 'uninstall.exe':
+        continue
+    text = open(exe, 'rb').read().decode('utf-16-le', errors='replace')
+    want = {'FileVersion': version, 'ProductVersion': version, 'CompanyName': publisher,
+            'OriginalFilename': name}
+    for key, value in want.items():
+        m = re.search(key + '\x00+([^\x00]*)\x00', text)
+        if not m or m.group(1) != value:
+            sys.exit('%s: %s is %r, not %r' % (name, key, m and m.group(1), value))
+PY
+[ -f "$installed/ht7250.exe" ] || fail "no ht7250.exe, the companion, beside the tool"
 # The executable is a window program (no console opens beside it), and the
 # icon in its resources is the one beside it, the window's own picture.
 python3 - "$installed/ht7250-tool.exe" "$installed/ht7250-tool.ico" <<'PY' || fail "ht7250-tool.exe"
@@ -148,6 +234,16 @@ shot_until() { # colour file
 }
 since() { tail -n +"$(($1 + 1))" "$work/sim.log"; } # the log after line N
 
+# Every installed file marked first, so a later install shows what it
+# replaced: a line appended (a program loads with data after its image), and
+# for the uninstaller, which checks its own data, an old time instead.
+(cd "$installed" && find . -type f ! -name uninstall.exe) | while read -r f; do
+    printf '\nmarked by installed_harness\n' >>"$installed/$f"
+done
+touch -d 2001-01-01 "$installed/uninstall.exe"
+snapshot() { # file: each installed file's hash, and the uninstaller's time
+    (cd "$installed" && find . -type f -exec sha256sum {} + | sort -k2 && stat -c '%Y %n' uninstall.exe) >"$1"
+}
 wine "$win_installed\\ht7250-tool.exe" >"$dir/tool.out" 2>&1 &
 tool=$!
 pids+=($tool)
@@ -186,29 +282,80 @@ done
 differs txtState "$work/single-read.png" "$work/write.png" ||
     fail "after 设置 the reply box still shows the read's reply (see $work/write.png)"
 since "$lines" | sed 's/^/  sim: /' >&2
+say "the installed tool read and wrote through COM1; screenshots in $work"
+
+# 4. Over the running tool an install and an uninstall change nothing, and
+# say why in their exit code. The uninstaller with _?= runs in place, so
+# its exit code is its own.
+snapshot "$dir/before"
+unchanged() { # what
+    snapshot "$dir/after"
+    diff -u "$dir/before" "$dir/after" >&2 || fail "$1 changed the files above"
+}
+status=0
+wine "$(winpath "$setup")" /S || status=$?
+[ $status -eq 3 ] || fail "a silent install over the running tool exited with $status, not 3"
+unchanged "a silent install over the running tool"
+status=0
+run_bat "\"$win_installed\\uninstall.exe\" /S _?=$win_installed" || status=$?
+[ $status -eq 3 ] || fail "a silent uninstall while the tool runs exited with $status, not 3"
+unchanged "a silent uninstall while the tool runs"
+[ -f "$link" ] && [ -n "$(entry UninstallString)" ] ||
+    fail "a silent uninstall while the tool runs took the shortcut or the entry away"
+say "with the tool running, the install and the uninstall exited with 3 and changed nothing"
 # Closed as from its title bar (taskkill without /f sends WM_CLOSE); its
 # DLLs are free to go only once it has ended.
 wine taskkill /im ht7250-tool.exe >/dev/null 2>&1
 for _ in $(seq 100); do kill -0 "$tool" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$tool" 2>/dev/null || fail "the installed tool did not end when its window was closed"
-say "the installed tool read and wrote through COM1; screenshots in $work"
 
-# 4. The silent uninstall: _?= keeps it in place, so it ends before we look.
-# The uninstaller finds _?= only unquoted, as the last thing on its command
-# line, which a batch file gives it as written (wine would quote it).
-uninstall() { # shortcut
-    printf '"%s\\uninstall.exe" /S _?=%s\r\n' "$win_installed" "$win_installed" >"$dir/uninstall.bat"
-    wine cmd /c "$(winpath "$dir/uninstall.bat")" >/dev/null || fail "the uninstaller exited with $?"
-    left=$(cd "$installed" && find . -type f ! -name uninstall.exe | sed 's|^\./||')
-    [ -z "$left" ] || fail "left after uninstalling: $left"
-    [ ! -e "$1" ] || fail "the shortcut is left after uninstalling"
-    ! wine reg query "$key" >/dev/null 2>&1 || fail "the Apps & features entry is left after uninstalling"
-}
-uninstall "$link"
-say "uninstalled"
+# The companion holds its mark too: ht7250 watch reads until it is stopped.
+wine "$win_installed\\ht7250.exe" watch --port COM1 --interval 200 >"$dir/watch.out" 2>&1 &
+watch=$!
+pids+=($watch)
+for _ in $(seq 100); do [ -s "$dir/watch.out" ] && break; sleep 0.1; done
+kill -0 "$watch" 2>/dev/null || fail "ht7250 watch ended: $(cat "$dir/watch.out")"
+status=0
+wine "$(winpath "$setup")" /S || status=$?
+[ $status -eq 3 ] || fail "a silent install while ht7250 runs exited with $status, not 3"
+unchanged "a silent install while ht7250 runs"
+wine taskkill /f /im ht7250.exe >/dev/null 2>&1
+for _ in $(seq 100); do kill -0 "$watch" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$watch" 2>/dev/null || fail "ht7250 watch did not end when stopped"
 
-# 5. In Chinese: the shortcut and the entry take the launcher entry's Chinese name.
-wine "$(winpath "$setup")" /S /LANG=2052 || fail "the Chinese install exited with $?"
+# With both closed the install goes through, and each file is the package's.
+wine "$(winpath "$setup")" /S || fail "with the tool closed, the install exited with $?"
+mkdir "$dir/zip"
+(cd "$dir/zip" && cmake -E tar xf "$zip")
+packaged=$(echo "$dir"/zip/*)
+(cd "$packaged" && find . -type f) | while read -r f; do
+    cmp -s "$packaged/$f" "$installed/$f" || fail "the install over the closed tool did not replace $f"
+done
+[ "$(stat -c %Y "$installed/uninstall.exe")" -gt "$(date -d 2001-01-02 +%s)" ] ||
+    fail "the install over the closed tool did not replace uninstall.exe"
+say "with the tool and the companion closed, the install replaced every file"
+
+# 5. The uninstall leaves the user's own file, and so its folder.
+printf 'my notes\r\n' >"$installed/notes.txt"
+uninstall "$win_installed"
+left=$(cd "$installed" && find . -mindepth 1 | sed 's|^\./||')
+[ "$left" = notes.txt ] || fail "left after uninstalling, beside the user's notes.txt: $(echo "$left" | grep -v '^notes.txt$')"
+[ ! -e "$link" ] || fail "the shortcut is left after uninstalling"
+say "uninstalled; the user's notes.txt and its folder stay"
+# A quoted /D= is refused, rather than ignored for the default folder.
+status=0
+run_bat "$(winpath "$setup") /S \"/D=C:\\Quoted Folder\"" || status=$?
+[ $status -eq 2 ] || fail "an install with a quoted /D= exited with $status, not 2"
+[ ! -e "$prefix/drive_c/Quoted Folder" ] && [ "$(cd "$installed" && ls)" = notes.txt ] &&
+    ! wine reg query "$key" >/dev/null 2>&1 || fail "an install with a quoted /D= installed something"
+
+# 6. In Chinese, into a new folder two levels deep: the shortcut and the
+# entry take the launcher entry's Chinese name, and the uninstall takes away
+# both folders the install made.
+zh_dir='C:\Program Files\传感器 工具\HT7250 测试'
+zh_made=$prefix/drive_c/Program\ Files/传感器\ 工具
+run_line "$(winpath "$setup") /S /LANG=2052 /D=$zh_dir" || fail "the Chinese install exited with $?"
+[ -f "$zh_made/HT7250 测试/ht7250-tool.exe" ] || fail "nothing installed in $zh_dir"
 zh=$(sed -n 's/^Name\[zh_CN\]=//p' "$desktop")
 zh_link=$(dirname "$link")/$zh.lnk
 [ -f "$zh_link" ] || fail "no shortcut \"$zh.lnk\" after a Chinese install: $(ls "$(dirname "$link")")"
@@ -216,5 +363,8 @@ zh_link=$(dirname "$link")/$zh.lnk
 wine reg export "$key" "$(winpath "$dir/entry.reg")" /y >/dev/null 2>&1
 iconv -f UTF-16 -t UTF-8 "$dir/entry.reg" | grep -q "\"DisplayName\"=\"$zh\"" ||
     fail "the Chinese install's entry is not named $zh"
-uninstall "$zh_link"
-say "installed and uninstalled in Chinese: shortcut \"$zh\""
+uninstall "$zh_dir"
+[ ! -e "$zh_made" ] || fail "left after uninstalling from $zh_dir: $(cd "$zh_made" && find .)"
+[ -d "$prefix/drive_c/Program Files" ] || fail "the uninstall took C:\\Program Files away"
+[ ! -e "$zh_link" ] || fail "the Chinese shortcut is left after uninstalling"
+say "installed into and uninstalled from $zh_dir in Chinese: shortcut \"$zh\""
