@@ -40,6 +40,11 @@ BrandingText " "
 
 !define MUI_ICON "${STAGE}\ht7250-tool.ico"
 !define MUI_UNICON "${STAGE}\ht7250-tool.ico"
+; The checks before anything changes ask in the language chosen, which is in
+; force only once .onInit has returned: in the wizard they wait until its
+; window is made (silent, .onInit makes them).
+!define MUI_CUSTOMFUNCTION_GUIINIT Preflight
+!define MUI_CUSTOMFUNCTION_UNGUIINIT un.WaitForPrograms
 
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE WaitForPrograms
@@ -65,9 +70,11 @@ LangString StartTool ${LANG_ENGLISH} "start ${NAME_EN} now"
 LangString StartTool ${LANG_SIMPCHINESE} "立即启动 ${NAME_ZH}"
 ; $R0 is the program's name.
 LangString Running ${LANG_ENGLISH} "$R0 is running.$\r$\n$\r$\nClose it, then choose Retry."
-LangString Running ${LANG_SIMPCHINESE} "$R0 正在运行。$\r$\n$\r$\n请关闭它，然后点击“重试”。"
+LangString Running ${LANG_SIMPCHINESE} "$R0正在运行。$\r$\n$\r$\n请关闭它，然后重试。"
+LangString Tool ${LANG_ENGLISH} "${NAME_EN} (ht7250-tool.exe)"
+LangString Tool ${LANG_SIMPCHINESE} "${NAME_ZH}（ht7250-tool.exe）"
 LangString Companion ${LANG_ENGLISH} "The command-line program ht7250.exe"
-LangString Companion ${LANG_SIMPCHINESE} "命令行程序 ht7250.exe"
+LangString Companion ${LANG_SIMPCHINESE} "命令行程序 ht7250.exe "
 LangString QuotedFolder ${LANG_ENGLISH} "The folder is given as /D=folder, last on the command line and without quotes, even if it has spaces."
 LangString QuotedFolder ${LANG_SIMPCHINESE} "安装文件夹写作 /D=文件夹，放在命令行的最后，不加引号，即使其中有空格。"
 
@@ -85,7 +92,7 @@ LangString QuotedFolder ${LANG_SIMPCHINESE} "安装文件夹写作 /D=文件夹�
 !macroend
 !macro RunningProgram un
 Function ${un}RunningProgram
-    StrCpy $R0 "$(ToolName) (ht7250-tool.exe)"
+    StrCpy $R0 "$(Tool)"
     !insertmacro IfMarked ht7250-tool found
     StrCpy $R0 "$(Companion)"
     !insertmacro IfMarked ht7250 found
@@ -138,6 +145,11 @@ Function .onInit
     ${GetOptions} $0 "/LANG=" $1
     StrCmp $1 "" +2
     StrCpy $LANGUAGE $1
+    IfSilent 0 +2
+    Call Preflight
+FunctionEnd
+
+Function Preflight
     ; NSIS reads /D= only unquoted and last. It ignores a quoted "/D=...",
     ; and refuses /D="...", and either way the install would go to the
     ; default folder without a word. It has dropped the latter from
@@ -206,6 +218,7 @@ Function un.onInit
     ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Language"
     StrCmp $0 "" +2
     StrCpy $LANGUAGE $0
+    IfSilent 0 +2
     Call un.WaitForPrograms
 FunctionEnd
 
