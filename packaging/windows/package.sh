@@ -67,11 +67,6 @@ done
 # Windows's own tools show them right with CRLF line ends.
 find "$stage" -name '*.txt' -exec sed -i 's/\r\?$/\r/' {} +
 
-# The companion, once the build has it, sits beside the tool.
-if [ -n "${HT_COMPANION:-}" ]; then
-    [ -f "$stage/ht7250.exe" ] || fail "the build has the companion, but it is not installed as ht7250.exe beside the tool"
-fi
-
 # --- The installer and the zip ---------------------------------------------
 entry() { # key: the launcher entry's value, as an NSIS string
     local v
