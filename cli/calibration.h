@@ -53,6 +53,8 @@ public:
     // Once the readings span the window.
     bool complete() const;
     const Sample &last() const { return samples_.back(); }
+    // The seconds from the first reading kept to the last.
+    double span() const { return empty() ? 0 : samples_.back().seconds - samples_.front().seconds; }
     // Over the readings kept, in hundredths; call only when not empty.
     long spread(Quantity q) const;
     double mean(Quantity q) const;

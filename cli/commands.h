@@ -21,6 +21,7 @@ int runRead(const QStringList &args);
 int runWatch(const QStringList &args);
 int runSet(const QStringList &args);
 int runAddress(const QStringList &args);
+int runCalibrate(const QStringList &args);
 
 // Opens the session's port at the rate, or says why not on stderr as
 // "ht7250 <command>: cannot open ...".

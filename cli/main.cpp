@@ -15,6 +15,7 @@ const cli::Command Commands[] = {
     {"watch", cli::runWatch, "read at an interval, on the screen and into a CSV record"},
     {"set", cli::runSet, "write an offset or the baud rate, and read it back"},
     {"address", cli::runAddress, "read the bus address, or change it"},
+    {"calibrate", cli::runCalibrate, "settle beside a reference, write the offsets and check them"},
 };
 
 QString generalHelp()

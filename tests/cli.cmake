@@ -2,10 +2,15 @@
 # through its real serial layer, and against pymodbus as a slave that is
 # not ours.
 foreach(t tst_cli tst_cli_find)
-    ht_add_test(${t} SOURCES ${t}.cpp cli_run.h LIBS ht_testsupport LABELS cli e2e)
+    ht_add_test(${t} SOURCES ${t}.cpp cli_record.h cli_run.h LIBS ht_testsupport LABELS cli e2e)
     add_dependencies(${t} ht7250 ht7250-sim)
     target_compile_definitions(${t} PRIVATE HT_CLI="$<TARGET_FILE:ht7250>" HT_VERSION="${PROJECT_VERSION}")
 endforeach()
+
+ht_add_test(tst_cli_calibrate SOURCES tst_cli_calibrate.cpp cli_record.h cli_run.h LIBS ht_testsupport LABELS cli e2e
+    TIMEOUT 240)
+add_dependencies(tst_cli_calibrate ht7250 ht7250-sim)
+target_compile_definitions(tst_cli_calibrate PRIVATE HT_CLI="$<TARGET_FILE:ht7250>")
 
 ht_add_test(tst_cli_peers SOURCES tst_cli_peers.cpp cli_run.h LIBS ht_testsupport LABELS cli peers)
 add_dependencies(tst_cli_peers ht7250)

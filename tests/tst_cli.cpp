@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include "cli_record.h"
 #include "cli_run.h"
 #include "needs.h"
 #include "sim_process.h"
@@ -19,34 +20,6 @@ namespace {
 const QString CsvHeader = QStringLiteral("time,port,station,temperature_c,humidity_rh,temp_offset,hum_offset,baud_rate,error");
 // Local time, milliseconds, offset from UTC.
 const QRegularExpression IsoTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
-
-// The simulator's --log so far. It logs a request as it takes it, before
-// it answers; what it wrote before the companion ended is in the pipe, and
-// a turn of the event loop reads it.
-QString simLog(SimProcess &sim)
-{
-    QTest::qWait(50);
-    return sim.standardError();
-}
-
-// The requests the sensor took at its line rate.
-int requestsSeen(SimProcess &sim)
-{
-    return int(simLog(sim).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^rx "))).size());
-}
-
-QStringList csvRows(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    if (!text.endsWith(QLatin1String("\r\n")))
-        return {QStringLiteral("(the last row has no CRLF)")};
-    QStringList rows = text.split(QStringLiteral("\r\n"));
-    rows.removeLast();
-    return rows;
-}
 
 QProcessEnvironment env() { return QProcessEnvironment::systemEnvironment(); }
 
@@ -101,6 +74,16 @@ private slots:
         QTest::newRow("old address abc") << plain << QStringList{"address", "--port", "%P", "--set", "5", "--station", "abc"} << 2 << "--station 'abc' is not a number";
         QTest::newRow("timeout 0") << plain << (read + QStringList{"--timeout", "0"}) << 2 << "--timeout wants a whole number";
         QTest::newRow("unknown option") << plain << (read + QStringList{"--baud", "9600"}) << 2 << "unknown option '--baud'";
+        const QStringList calibrate{"calibrate", "--port", "%P"};
+        QTest::newRow("calibrate without a reference") << plain << calibrate << 2 << "give --temp-ref, --hum-ref or both";
+        QTest::newRow("calibrate, reference abc") << plain << (calibrate + QStringList{"--temp-ref", "abc"}) << 2
+                                                  << "--temp-ref 'abc' is not a number";
+        QTest::newRow("calibrate, window 0") << plain << (calibrate + QStringList{"--hum-ref", "50", "--window", "0"}) << 2
+                                             << "--window wants a number above 0";
+        QTest::newRow("calibrate, spread -0.1") << plain << (calibrate + QStringList{"--temp-ref", "25", "--temp-spread", "-0.1"})
+                                                << 2 << "--temp-spread wants a number above 0";
+        QTest::newRow("calibrate, window beyond the timeout")
+            << plain << (calibrate + QStringList{"--temp-ref", "25", "--window", "120", "--timeout", "60"}) << 2 << "it could never settle";
         QTest::newRow("no port") << plain << QStringList{"read"} << 2 << "--port is required";
         QTest::newRow("port twice") << plain << (read + QStringList{"--port", "%P"}) << 2 << "--port is given twice";
         QTest::newRow("unknown command") << plain << QStringList{"reed", "--port", "%P"} << 2 << "unknown command 'reed'";
@@ -375,7 +358,7 @@ private slots:
 
     void helpAndVersion()
     {
-        for (const char *command : {"find", "ports", "read", "watch", "set", "address"}) {
+        for (const char *command : {"find", "ports", "read", "watch", "set", "address", "calibrate"}) {
             const CliRun r = runCli({command, "--help"});
             QVERIFY2(r.code == 0 && r.out.startsWith(QStringLiteral("Usage: ht7250 %1 ").arg(command)) && r.err.isEmpty(), r.said());
             QVERIFY2(r.out.contains(QStringLiteral("Exit status:")), r.said());
