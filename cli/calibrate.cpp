@@ -112,7 +112,8 @@ private:
     bool calibrated(int q) { return side(q).reference.has_value(); }
     void progress(const QString &text);
     void endProgress();
-    QString spreadsText(const calibration::Window &w);
+    // "spread 0.03 ℃ 0.10 %Rh over 12/60 s", with the bounds for a message.
+    QString spreadsText(const calibration::Window &w, bool bounds);
     int settle(calibration::Window &w);
     int write();
     int verify();
@@ -195,19 +196,18 @@ void Calibration::endProgress()
     progressWidth_ = 0;
 }
 
-QString Calibration::spreadsText(const calibration::Window &w)
+QString Calibration::spreadsText(const calibration::Window &w, bool bounds)
 {
     QStringList parts;
     for (int q = 0; q < QuantityCount; ++q)
         if (calibrated(q))
-            parts << QStringLiteral("%1 %2 (at most %3)")
-                         .arg(hundredths(w.spread(Quantity(q))), unitOf(q),
-                              decimals(side(q).spreadBound));
+            parts << hundredths(w.spread(Quantity(q))) + QLatin1Char(' ') + unitOf(q)
+                         + (bounds ? QStringLiteral(" (at most %1)").arg(decimals(side(q).spreadBound)) : QString());
     // The window fills from the first reading, and again after a failed one.
     const double covered = std::min(w.span(), window_);
-    return QStringLiteral("spread %1 over %2 of %3 s")
-        .arg(parts.join(QStringLiteral(", ")), QString::number(covered, 'f', window_ == std::floor(window_) ? 0 : 1),
-             number(window_));
+    return QStringLiteral("spread %1 over %2/%3 s")
+        .arg(parts.join(bounds ? QStringLiteral(", ") : QStringLiteral(" ")),
+             QString::number(covered, 'f', window_ == std::floor(window_) ? 0 : 1), number(window_));
 }
 
 int Calibration::settle(calibration::Window &w)
@@ -233,28 +233,31 @@ int Calibration::settle(calibration::Window &w)
             w.add(*r.sample);
         else
             w.clear();
-        if (calibration::settled(w, targets_)) {
+        const bool settled = calibration::settled(w, targets_);
+        QString state;
+        if (!r.sample) {
+            state = r.cause + QStringLiteral(", the window starts again");
+        } else {
+            const calibration::Sample &s = w.last();
+            // Short enough for an 80-column terminal, where the line must not wrap.
+            state = spreadsText(w, false) + QStringLiteral(", last %1 ℃ %2 %Rh")
+                                         .arg(hundredths(s.value[Quantity::Temperature]),
+                                              hundredths(s.value[Quantity::Humidity]));
+        }
+        progress(QStringLiteral("%1 %2 %3").arg(settled ? QStringLiteral("settled") : QStringLiteral("settling"),
+                                                 minutes(waited), state));
+        if (settled) {
             endProgress();
             record_.settledAfter = waited;
             return Done;
         }
-        QString state;
-        if (!r.sample) {
-            state = r.cause + QStringLiteral("; the window starts again");
-        } else {
-            const calibration::Sample &s = w.last();
-            state = spreadsText(w) + QStringLiteral("; last %1 ℃, %2 %Rh")
-                                         .arg(hundredths(s.value[Quantity::Temperature]),
-                                              hundredths(s.value[Quantity::Humidity]));
-        }
-        progress(QStringLiteral("settling %1: %2").arg(minutes(waited), state));
         if (waited >= timeout_) {
             endProgress();
             for (int q = 0; q < QuantityCount; ++q)
                 if (!w.empty())
                     side(q).spreadBefore = w.spread(Quantity(q));
             printErr(QStringLiteral("ht7250 calibrate: did not settle within %1: %2; nothing written")
-                         .arg(minutes(timeout_), w.empty() ? QStringLiteral("no readings") : spreadsText(w)));
+                         .arg(minutes(timeout_), w.empty() ? QStringLiteral("no readings") : spreadsText(w, true)));
             return finish(QStringLiteral("did not settle"), Failed);
         }
     }
@@ -338,7 +341,7 @@ int Calibration::write()
 int Calibration::verify()
 {
     calibration::Window after(window_);
-    const double start = double(clock_.elapsed()) / 1000;
+    std::optional<double> start;
     for (;;) {
         const Read r = read(Verify);
         if (recordFailed_)
@@ -356,15 +359,17 @@ int Calibration::verify()
             return finish(QStringLiteral("not confirmed"), Failed);
         }
         after.add(*r.sample);
-        const double waited = double(clock_.elapsed()) / 1000;
-        if (after.complete())
-            break;
+        if (!start)
+            start = r.sample->seconds;
         QStringList means;
         for (int q = 0; q < QuantityCount; ++q)
             if (calibrated(q))
                 means << meanText(after.mean(Quantity(q))) + QLatin1Char(' ') + unitOf(q);
-        progress(QStringLiteral("checking %1 of %2: mean %3").arg(minutes(waited - start), minutes(window_),
-                                                                   means.join(QStringLiteral(", "))));
+        progress(QStringLiteral("%1 %2 of %3: mean %4")
+                     .arg(after.complete() ? QStringLiteral("checked") : QStringLiteral("checking"),
+                          minutes(r.sample->seconds - *start), minutes(window_), means.join(QStringLiteral(", "))));
+        if (after.complete())
+            break;
     }
     endProgress();
     bool confirmed = true;
