@@ -210,8 +210,7 @@ QString CommandLine::helpText() const
     }
     if (!notes_.isEmpty())
         text += QLatin1Char('\n') + notes_;
-    text += QStringLiteral("\nExit status: 0 done, 1 no answer or a wrong or refused one, 2 bad usage or a value "
-                           "out of range (nothing sent), 3 the port cannot be opened.");
+    text += QLatin1Char('\n') + QLatin1String(ExitStatusHelp);
     return text;
 }
 

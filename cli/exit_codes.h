@@ -8,4 +8,9 @@ enum Exit : int {
     Usage = 2,    // bad usage or a value out of range; nothing was sent
     NoPort = 3,   // the port could not be opened
 };
+
+// The same, for the help texts.
+inline constexpr const char *ExitStatusHelp =
+    "Exit status: 0 done; 1 no answer, or a wrong or refused one; 2 bad usage or a\n"
+    "value out of range (nothing sent); 3 the port cannot be opened.";
 } // namespace cli

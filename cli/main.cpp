@@ -31,9 +31,8 @@ QString generalHelp()
         text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.name).leftJustified(10), QLatin1String(c.summary));
     text += QStringLiteral(
         "\n"
-        "'ht7250 COMMAND --help' tells more; 'ht7250 --version' gives the version.\n"
-        "Exit status: 0 done; 1 no answer, or a wrong or refused one; 2 bad usage or a\n"
-        "value out of range (nothing sent); 3 the port cannot be opened.");
+        "'ht7250 COMMAND --help' tells more; 'ht7250 --version' gives the version.\n")
+            + QLatin1String(cli::ExitStatusHelp);
     return text;
 }
 

@@ -31,8 +31,8 @@ int runWatch(const QStringList &args)
     line.add({QStringLiteral("append"), {}, QStringLiteral("add to an existing FILE, without a second header")});
     line.addJson();
     line.addExchange(0);
-    line.addNotes(QStringLiteral("The CSV columns: ") + readingCsvHeader().join(QLatin1Char(',')) +
-                  QStringLiteral(".\nThe time is local, ISO 8601 with milliseconds and the offset from UTC;\n"
+    line.addNotes(QStringLiteral("The CSV columns:\n  ") + readingCsvHeader().join(QLatin1Char(',')) +
+                  QStringLiteral("\nThe time is local, ISO 8601 with milliseconds and the offset from UTC;\n"
                                  "a failed read has empty values and its cause in error.\n"
                                  "Exit status 0 when every read was answered, 1 otherwise.\n"));
     if (const auto end = line.parse(args, 0, 0))

@@ -2,7 +2,7 @@
 # through its real serial layer, and against pymodbus as a slave that is
 # not ours.
 foreach(t tst_cli tst_cli_find)
-    ht_add_test(${t} SOURCES ${t}.cpp cli_record.h cli_run.h LIBS ht_testsupport LABELS cli e2e)
+    ht_add_test(${t} SOURCES ${t}.cpp cli_record.h cli_run.h LIBS ht_testsupport ht_serial LABELS cli e2e)
     add_dependencies(${t} ht7250 ht7250-sim)
     target_compile_definitions(${t} PRIVATE HT_CLI="$<TARGET_FILE:ht7250>" HT_VERSION="${PROJECT_VERSION}")
 endforeach()

@@ -13,6 +13,7 @@
 #include "cli_record.h"
 #include "cli_run.h"
 #include "needs.h"
+#include "qt_serial_control.h"
 #include "sim_process.h"
 
 namespace {
@@ -319,21 +320,21 @@ private slots:
         QCOMPARE(r.err, QStringLiteral("%1 reads sent, %1 answered, 0 failed (0.0% lost)\n").arg(lines.size()));
     }
 
-    // A port held by another program: refused with the reason, exit 3.
+    // A port the window holds: refused with the reason, exit 3, nothing sent.
     void busyPort()
     {
         SimProcess sim;
         QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
-        QProcess holder;
-        startCli(holder, {"watch", "--port", sim.linkPath(), "--interval", "100"}, env());
-        QTRY_VERIFY(requestsSeen(sim) > 0);
+        const QString link = sim.linkPath();
+        QtSerialControl window([link](int) { return link; }); // the window's own control
+        QVERIFY(window.setPortOpen(true));
         const CliRun r = runCli({"set", "--port", sim.linkPath(), "baud", "4800"});
-        ::kill(pid_t(holder.processId()), SIGTERM);
-        QVERIFY2(finishCli(holder, 10000).code == 0, "the holder");
         QVERIFY2(r.code == 3, r.said());
         QVERIFY2(r.err.contains(QStringLiteral("cannot open ") + sim.linkPath()) && r.err.contains(QStringLiteral("Another program may hold it")),
                  r.said());
-        QVERIFY(!simLog(sim).contains(QStringLiteral("rx FA 06")));
+        QCOMPARE(requestsSeen(sim), 0);
+        window.setPortOpen(false);
+        QVERIFY2(runCli({"read", "--port", sim.linkPath()}).code == 0, "free again");
     }
 
     // --trace: each frame out and in, with a millisecond time stamp, on stderr.
