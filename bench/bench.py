@@ -2,11 +2,13 @@
 """The benchmark: ht7250-tool against a plain libmodbus master, cutecom, a
 bare Qt window, the paint floor (the tool's own form making an exchange's
 widget changes, with no serial port) and Qt's serial layer alone, all against ht7250-sim on
-pseudo-terminals, under an Xvfb of its own. Prints the tables; bench/run.sh
+pseudo-terminals, under an Xvfb of its own; then the companion, ht7250,
+against libmodbus and mbpoll (companion.py). Prints the tables; bench/run.sh
 builds what it needs and calls this.
 
-  bench.py BUILD_DIR            the table
-  bench.py BUILD_DIR --profile  callgrind of the round trip
+  bench.py BUILD_DIR              the tables
+  bench.py BUILD_DIR --companion  the companion's table alone
+  bench.py BUILD_DIR --profile    callgrind of the round trip
 """
 import argparse
 import math
@@ -425,10 +427,20 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", type=Path)
     parser.add_argument("--profile", action="store_true")
+    parser.add_argument("--companion", action="store_true", help="the companion's table alone")
     args = parser.parse_args()
     build = args.build.resolve()
     sim_program = build / "sim/ht7250-sim"
     env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "HT7250_COM1")}
+    from companion import companion_table
+    if args.companion:
+        with tempfile.TemporaryDirectory(prefix="ht-bench-") as work:
+            print(f"- Machine: {machine()}", flush=True)
+            print(f"- Before the run: {load()}", flush=True)
+            table_text = companion_table(build, env, work)
+            print(f"- After the run: {load()}\n")
+            print(table_text)
+        return
 
     with tempfile.TemporaryDirectory(prefix="ht-bench-") as work, Xvfb() as x:
         env["DISPLAY"] = x.display
@@ -472,8 +484,12 @@ def main():
         finally:
             drifting.stop()
             checking.stop()
+        print("the companion ...", file=sys.stderr, flush=True)
+        companion = companion_table(build, env, work)
         print(f"- After the run: {load()}\n")
         print(table(rt, cpu, checked, starts, memory, floors))
+        print("\nThe command-line companion, `ht7250`, against the same simulator:\n")
+        print(companion)
 
 
 if __name__ == "__main__":

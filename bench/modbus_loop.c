@@ -1,6 +1,7 @@
 /* The reference master: a plain libmodbus loop reading the five registers
  * the tool reads (station 1, holding registers 0 to 4).
- *   bench-modbus DEVICE N [WARMUP]
+ *   bench-modbus DEVICE N [WARMUP [INTERVAL_MS]]
+ * Back to back, or one read each INTERVAL_MS from the start of the last.
  * Prints "key value..." lines for bench/bench.py: each read's time and the
  * CPU the loop took. */
 #include <modbus.h>
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     }
     const int count = atoi(argv[2]);
     const int warmup = argc > 3 ? atoi(argv[3]) : 50;
+    const long interval_ms = argc > 4 ? atol(argv[4]) : 0;
     modbus_t *ctx = modbus_new_rtu(argv[1], 9600, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         fprintf(stderr, "bench-modbus: %s: %s\n", argv[1], modbus_strerror(errno));
@@ -42,9 +44,17 @@ int main(int argc, char **argv)
     double *micros = malloc(sizeof(double) * (size_t)(count > 0 ? count : 1));
     uint16_t regs[5];
     double cpu0 = 0;
+    struct timespec tick;
+    clock_gettime(CLOCK_MONOTONIC, &tick);
     for (int i = 0; i < warmup + count; ++i) {
         if (i == warmup)
             cpu0 = cpu_seconds();
+        if (interval_ms > 0 && i > 0) {
+            tick.tv_nsec += interval_ms % 1000 * 1000000L;
+            tick.tv_sec += interval_ms / 1000 + tick.tv_nsec / 1000000000L;
+            tick.tv_nsec %= 1000000000L;
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, NULL);
+        }
         const double t0 = now_us();
         if (modbus_read_registers(ctx, 0, 5, regs) != 5) {
             fprintf(stderr, "bench-modbus: read %d: %s\n", i, modbus_strerror(errno));
