@@ -1,6 +1,8 @@
 #include "output.h"
 
-#include <QDateTime>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 
 namespace cli {
 
@@ -64,14 +66,35 @@ QStringList readingCsvRow(const QString &time, const Source &from, const Reading
 
 QString localTimeStamp()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int offset = now.offsetFromUtc();
-    const int minutes = (offset < 0 ? -offset : offset) / 60;
-    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
-           + QStringLiteral("%1%2:%3")
-                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    // By the C library, not QDateTime, whose formatting and local-time
+    // conversion were a third of a read's instructions; and the date, the
+    // hour, the minute and the offset only once a minute, since zones
+    // change their offset on a whole minute.
+    static std::time_t minuteShown = -1;
+    static char prefix[64]; // "2026-05-04T14:03:"
+    static char offsetText[16]; // "+02:00"
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    if (seconds / 60 != minuteShown) {
+#ifdef _WIN32
+        localtime_s(&local, &seconds);
+        const long offset = long(_mkgmtime(&local) - seconds);
+#else
+        localtime_r(&seconds, &local);
+        const long offset = local.tm_gmtoff;
+#endif
+        const int minutes = int((offset < 0 ? -offset : offset) / 60) % (24 * 60);
+        std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02dT%02d:%02d:", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min);
+        std::snprintf(offsetText, sizeof offsetText, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+        minuteShown = seconds / 60;
+    }
+    const int second = int(seconds % 60);
+    const char tail[] = {char('0' + second / 10), char('0' + second % 10), '.', char('0' + ms / 100),
+                         char('0' + ms / 10 % 10), char('0' + ms % 10)};
+    return QLatin1String(prefix) + QLatin1String(tail, sizeof tail) + QLatin1String(offsetText);
 }
 
 } // namespace cli

@@ -61,6 +61,12 @@ struct Session::Wait {
     QByteArray received;
     std::optional<Outcome::Kind> end;
     QEventLoop loop;
+    void finish(Outcome::Kind kind)
+    {
+        if (!end)
+            end = kind;
+        loop.quit();
+    }
 };
 
 Session::Session(Port port, SessionOptions options)
@@ -69,14 +75,19 @@ Session::Session(Port port, SessionOptions options)
     const QString device = port_.device;
     control_ = std::make_unique<PlatformSerialControl>([device](int) { return device; });
     control_->setCommPort(port_.com > 0 ? port_.com : 1);
+    timeout_ = std::make_unique<QTimer>();
+    timeout_->setTimerType(Qt::PreciseTimer);
+    timeout_->setSingleShot(true);
+    QObject::connect(timeout_.get(), &QTimer::timeout, [this] {
+        if (wait_)
+            wait_->loop.quit();
+    });
     control_->setOnComm([this] {
         Wait *w = wait_;
         const int event = control_->commEvent();
         if (event != SerialControl::Receive) {
-            if (w && !w->end) {
-                w->end = Outcome::PortLost;
-                w->loop.quit();
-            }
+            if (w)
+                w->finish(Outcome::PortLost);
             return;
         }
         if (!w || w->end)
@@ -85,11 +96,9 @@ Session::Session(Port port, SessionOptions options)
         const std::uint8_t *b = bytes(w->received);
         const std::size_t n = std::size_t(w->received.size());
         if (modbus::findAwaitedReply(w->awaited, b, n))
-            w->end = Outcome::Answer;
+            w->finish(Outcome::Answer);
         else if (modbus::awaitedException(w->awaited, b, n))
-            w->end = Outcome::Exception;
-        if (w->end)
-            w->loop.quit();
+            w->finish(Outcome::Exception);
     });
 }
 
@@ -171,24 +180,18 @@ Outcome Session::attempt(const modbus::Frame &frame)
     control_->setInBufferCount(0);
     control_->setRThreshold(1);
     const QByteArray out(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
-    trace(QStringLiteral("tx ") + hexBytes(out));
+    if (options_.trace)
+        trace(QStringLiteral("tx ") + hexBytes(out));
     const int timeout = timeoutFor(frame);
     wait_ = &w;
     if (!control_->setOutput(out)) {
         w.end = Outcome::PortLost;
     } else {
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &w.loop, &QEventLoop::quit);
-        const QMetaObject::Connection interrupted =
-            QObject::connect(&Interrupt::instance(), &Interrupt::raised, &w.loop, [&w] {
-                if (!w.end)
-                    w.end = Outcome::Interrupted;
-                w.loop.quit();
-            });
-        timer.start(timeout);
+        const QMetaObject::Connection interrupted = QObject::connect(
+            &Interrupt::instance(), &Interrupt::raised, &w.loop, [&w] { w.finish(Outcome::Interrupted); });
+        timeout_->start(timeout);
         w.loop.exec();
+        timeout_->stop();
         QObject::disconnect(interrupted);
     }
     wait_ = nullptr;
@@ -198,7 +201,7 @@ Outcome Session::attempt(const modbus::Frame &frame)
     outcome.received = w.received;
     const std::uint8_t *b = bytes(w.received);
     const std::size_t n = std::size_t(w.received.size());
-    if (!w.received.isEmpty())
+    if (options_.trace && !w.received.isEmpty())
         trace(QStringLiteral("rx ") + hexBytes(w.received));
     if (w.end) {
         outcome.kind = *w.end;
@@ -224,17 +227,16 @@ Outcome Session::attempt(const modbus::Frame &frame)
     } else if (outcome.kind == Outcome::Exception) {
         outcome.exception = *modbus::awaitedException(w.awaited, b, n);
     }
-    if (!w.end)
+    if (options_.trace && !w.end)
         trace(outcome.cause() + QStringLiteral(" in %1 ms").arg(timeout));
-    else if (outcome.kind == Outcome::PortLost || outcome.kind == Outcome::Exception)
+    else if (options_.trace && (outcome.kind == Outcome::PortLost || outcome.kind == Outcome::Exception))
         trace(outcome.cause());
     return outcome;
 }
 
 void Session::trace(const QString &what) const
 {
-    if (options_.trace)
-        printErr(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + port_.name
+    printErr(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + port_.name
                  + QLatin1Char(' ') + what);
 }
 

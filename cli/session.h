@@ -7,6 +7,7 @@
 #include "port_name.h"
 
 class DeviceSerialControl;
+class QTimer;
 
 namespace cli {
 
@@ -67,11 +68,13 @@ public:
 
 private:
     Outcome attempt(const modbus::Frame &frame);
+    // Callers test options_.trace first: the hex text costs more than the exchange.
     void trace(const QString &what) const;
 
     Port port_;
     SessionOptions options_;
     std::unique_ptr<DeviceSerialControl> control_;
+    std::unique_ptr<QTimer> timeout_; // of the attempt in progress; one for the run
     int rate_ = 9600;
     QString openFailure_;
     struct Wait;
