@@ -31,6 +31,7 @@ private slots:
         for (int i = 0; i < SoundValues.size(); ++i)
             allowed[std::size_t(i)] << SoundValues[i];
 
+        LampWatch green(rw.ui().imgConnected);
         ResponseProbe probe(rw.ui().Label3);
         rw.ui().txtTimerSet->setText(QStringLiteral("50"));
         rw.click(rw.ui().cmdOneM);
@@ -52,10 +53,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(sim.linkPath()), 5000);
             QTest::qWait(120);
             QCOMPARE(rw.boxes.shown.size(), cycle);
+            const int greenBefore = green.shown();
             rw.w->chooseItem(rw.ui().Combo1, 0);
             QVERIFY(rw.comm->portOpen());
             QVERIFY(rw.w->PollEnabled);
-            QTRY_COMPARE_WITH_TIMEOUT(rw.w->lamp(), frmMain::Lamp::Green, 5000);
+            // Green once a reply is in; by the next tick it is yellow again.
+            QTRY_VERIFY_WITH_TIMEOUT(green.shown() > greenBefore, 5000);
             QCOMPARE(rw.values().mid(0, 5), SoundValues);
             if (cycle == 1)
                 residentAfterFirst = residentBytes();

@@ -200,3 +200,27 @@ public:
 private:
     std::array<QSet<QString>, 8> seen_;
 };
+
+// Counts the times an image of the lamp comes to the front. At every polling
+// tick the lamp turns yellow and at its reply green, so a test that samples
+// it every 50 ms, as QTRY does, may land on yellow each time when replies
+// take most of the interval, as they do on a loaded machine.
+class LampWatch : public QObject
+{
+public:
+    explicit LampWatch(QWidget *image) : image_(image) { image_->installEventFilter(this); }
+    ~LampWatch() override { image_->removeEventFilter(this); }
+    int shown() const { return shown_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == image_ && event->type() == QEvent::ZOrderChange) // raise()
+            ++shown_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *image_;
+    int shown_ = 0;
+};
