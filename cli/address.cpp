@@ -59,7 +59,16 @@ int runAddress(const QStringList &args)
             reportFailure(line.command(), session, QStringLiteral("the address read to station 250"), read);
             return Failed;
         }
-        oldAddress = std::uint8_t(read.reply[0]);
+        const auto address = sensorAddress(read.reply);
+        if (!address) {
+            printErr(QStringLiteral("ht7250 address: %1, %2 baud: station 250 answered for address %3, which no sensor "
+                                    "has: more than one sensor on the line, or noise")
+                         .arg(session.port().label())
+                         .arg(session.rate())
+                         .arg(std::uint8_t(read.reply[0])));
+            return Failed;
+        }
+        oldAddress = *address;
         printOut(QStringLiteral("%1, %2 baud: address %3").arg(session.port().label()).arg(session.rate()).arg(oldAddress));
     }
     if (!change)

@@ -82,10 +82,19 @@ bool Finder::search(const Port &port)
 bool Finder::askAddress(Session &session)
 {
     const Outcome o = session.exchange(modbus::addressReadRequest(), line_.retries());
+    const QString busHint = line_.isSet(QStringLiteral("bus")) ? QString() : QStringLiteral(" (--bus reads every address)");
     if (o.ok()) {
-        // With --bus the scan lists it, with every other sensor there.
-        if (!line_.isSet(QStringLiteral("bus")))
-            confirm(session, std::uint8_t(o.reply[0]), false);
+        const auto station = sensorAddress(o.reply);
+        if (!station) {
+            printErr(QStringLiteral("%1, %2 baud: station 250 answered for address %3, which no sensor has: more "
+                                    "than one sensor on the line, or noise%4")
+                         .arg(session.port().label())
+                         .arg(session.rate())
+                         .arg(std::uint8_t(o.reply[0]))
+                         .arg(busHint));
+        } else if (!line_.isSet(QStringLiteral("bus"))) {
+            confirm(session, *station, false); // with --bus the scan lists it, with every other sensor there
+        }
         return true;
     }
     if (o.kind == Outcome::NoAnswer || o.kind == Outcome::Interrupted)
@@ -96,8 +105,7 @@ bool Finder::askAddress(Session &session)
                      .arg(session.port().label())
                      .arg(session.rate())
                      .arg(o.received.size())
-                     .arg(o.cause())
-                     .arg(line_.isSet(QStringLiteral("bus")) ? QString() : QStringLiteral(" (--bus reads every address)")));
+                     .arg(o.cause(), busHint));
         return true;
     }
     reportFailure(line_.command(), session, QStringLiteral("the address read to station 250"), o);

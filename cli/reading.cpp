@@ -22,6 +22,14 @@ Reading readingFrom(const QByteArray &reply)
     return r;
 }
 
+std::optional<std::uint8_t> sensorAddress(const QByteArray &reply)
+{
+    const int address = reply.isEmpty() ? 0 : std::uint8_t(reply[0]);
+    if (address < ht7250::MinAddress || address > ht7250::MaxAddress)
+        return std::nullopt;
+    return std::uint8_t(address);
+}
+
 QString readingText(const Reading &r)
 {
     return QStringLiteral("%1 ℃, %2 %Rh, offsets %3 ℃ and %4 %Rh, baud rate %5")

@@ -25,6 +25,12 @@ modbus::Frame readingRequest(std::uint8_t station);
 // A sound reply to readingRequest(), decoded by the window's rules.
 Reading readingFrom(const QByteArray &reply);
 
+// The address a sound reply to the address read through 250 gives, or
+// nothing where it names one no sensor can have (0, or above 250): two
+// sensors answering at once can leave a sound frame for address 0 on the
+// line, each bit the AND of theirs.
+std::optional<std::uint8_t> sensorAddress(const QByteArray &reply);
+
 // "25.34 ℃, 55.30 %Rh, offsets 0.00 ℃ and 0.00 %Rh, baud rate 9600"
 QString readingText(const Reading &r);
 

@@ -18,7 +18,7 @@ void reportFailure(const QString &command, const Session &session, const QString
                        .arg(command, session.port().label())
                        .arg(session.rate())
                        .arg(what, outcome.cause());
-    if (outcome.kind == Outcome::NoSoundFrame)
+    if (outcome.kind == Outcome::NoSoundFrame || outcome.kind == Outcome::BadCrc || outcome.kind == Outcome::ShortReply)
         text += QStringLiteral(" (%1 bytes: more than one sensor on the line, or noise)").arg(outcome.received.size());
     printErr(text);
 }

@@ -103,21 +103,32 @@ private slots:
 
     // Two sensors on one line: both answer 250, and their replies collide.
     // find says so; --bus reads every address and lists both.
+    void busListsSensorsSharingALine_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("garbled") << 200 << "19200 baud: 7 bytes but no sound frame (bad CRC): more than one sensor on the line, or noise (--bus reads every address)";
+        // 03 03 02 09 E6 46 5E AND 0C 03 02 09 E6 12 5F is 00 03 02 09 E6 02 5E, sound.
+        QTest::newRow("a sound frame for address 0") << 12 << "19200 baud: station 250 answered for address 0, which no sensor has: more than one sensor on the line, or noise (--bus reads every address)";
+    }
     void busListsSensorsSharingALine()
     {
+        QFETCH(int, second);
+        QFETCH(QString, says);
         SimProcess sim;
-        QVERIFY2(sim.start({"--address", "3", "--second-address", "200", "--baud", "19200"}), qPrintable(sim.errorString()));
+        QVERIFY2(sim.start({"--address", "3", "--second-address", QString::number(second), "--baud", "19200"}), qPrintable(sim.errorString()));
         CliRun r = runCli({"find", "--port", sim.linkPath()});
         QVERIFY2(r.code == 1 && r.out.isEmpty(), r.said());
-        QVERIFY2(r.err.contains(QStringLiteral("%1, 19200 baud: 7 bytes but no sound frame (bad CRC): more than one sensor on the line, or noise (--bus reads every address)").arg(sim.linkPath())),
-                 r.said());
+        QVERIFY2(r.err.contains(sim.linkPath() + QStringLiteral(", ") + says), r.said());
+        r = runCli({"address", "--port", sim.linkPath(), "--rate", "19200"});
+        QVERIFY2(r.code == 1 && r.out.isEmpty() && r.err.contains(QStringLiteral("more than one sensor on the line")), r.said());
 
         r = runCli({"find", "--port", sim.linkPath(), "--bus", "--json", "--timeout", "15", "--retries", "0"});
         QVERIFY2(r.code == 0, r.said());
         const QStringList found = outLines(r);
         QCOMPARE(found.size(), 2);
         QCOMPARE(json(found[0]).value("station").toInt(), 3);
-        QCOMPARE(json(found[1]).value("station").toInt(), 200);
+        QCOMPARE(json(found[1]).value("station").toInt(), second);
         for (const QString &line : found)
             QCOMPARE(json(line).value("rate").toInt(), 19200);
         // Not a terminal: no progress line.
