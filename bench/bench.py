@@ -21,10 +21,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import xml.etree.ElementTree as ET
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "scripts"))
+from form_geometry import widget_rect  # noqa: E402
 READS = 2000          # round trips per side
 BLOCKS = 4            # ... taken in alternating blocks, so both see the same machine
 WARMUP = 50
@@ -180,22 +181,11 @@ def memory_over_exchanges(build, env):
 
 def widget_centre(name):
     """Centre of a control in window coordinates, from the form."""
-    form = ET.parse(ROOT / "ui/frmmain.ui").getroot().find("widget")
-    def walk(node, x, y):
-        for child in node.findall("widget"):
-            rect = child.find("property[@name='geometry']/rect")
-            cx = x + int(rect.findtext("x")) if rect is not None else x
-            cy = y + int(rect.findtext("y")) if rect is not None else y
-            if child.get("name") == name:
-                return cx + int(rect.findtext("width")) // 2, cy + int(rect.findtext("height")) // 2
-            found = walk(child, cx, cy)
-            if found:
-                return found
-        return None
-    centre = walk(form, 0, 0)
-    if not centre:
+    rect = widget_rect(ROOT / "ui/frmmain.ui", name)
+    if not rect:
         fail(f"no {name} in ui/frmmain.ui")
-    return centre
+    x, y, w, h = rect
+    return x + w // 2, y + h // 2
 
 
 def cpu_ticks(pid):

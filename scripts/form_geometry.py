@@ -22,11 +22,15 @@ def find(node, x, y, name):
     return None
 
 
+def widget_rect(form, name):
+    """(x, y, width, height) of the widget in the window, or None."""
+    return find(ET.parse(form).getroot().find('widget'), 0, 0, name)
+
+
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
-    top = ET.parse(argv[1]).getroot().find('widget')
-    found = find(top, 0, 0, argv[2])
+    found = widget_rect(argv[1], argv[2])
     if not found:
         sys.exit('no widget ' + argv[2])
     x, y, w, h = found

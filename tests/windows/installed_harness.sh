@@ -181,23 +181,7 @@ rm -f "$installed/$(basename "$program")" "$installed/$(basename "$qt_test")"
 
 # 3. The installed tool itself, clicked as a technician would.
 geometry() { # widget: "x y width height" in the window, from the form
-    python3 - "$form" "$1" <<'PY'
-import sys, xml.etree.ElementTree as ET
-# Each geometry is its parent's; the form's own is the window's.
-def find(node, x, y):
-    for w in node.findall('widget'):
-        r = w.find("property[@name='geometry']/rect")
-        wx = x + int(r.find('x').text) if r is not None else x
-        wy = y + int(r.find('y').text) if r is not None else y
-        if w.get('name') == sys.argv[2]:
-            return wx, wy, int(r.find('width').text), int(r.find('height').text)
-        found = find(w, wx, wy)
-        if found:
-            return found
-top = ET.parse(sys.argv[1]).getroot().find('widget')
-found = find(top, 0, 0)
-sys.exit("no widget " + sys.argv[2]) if not found else print(*found)
-PY
+    python3 "$(dirname "$form")/../scripts/form_geometry.py" "$form" "$1"
 }
 centre() { # widget: "x y"
     local x y w h
