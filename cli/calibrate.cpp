@@ -581,16 +581,10 @@ int runCalibrate(const QStringList &args)
         return line.refuse(QStringLiteral("%1 exists; a calibration record goes into a new file").arg(csvPath));
 
     Session session(resolvePort(line.ports().front()), line.session());
-    if (!openPort(session, line.command(), line.rate()))
-        return NoPort;
     std::unique_ptr<CsvWriter> csv;
-    if (!csvPath.isEmpty()) {
-        QString why;
-        QStringList header = readingCsvHeader();
-        csv = CsvWriter::open(csvPath, header << QStringLiteral("phase"), false, &why);
-        if (!csv)
-            return line.refuse(why);
-    }
+    if (const int opened = openPortAndRecord(session, line, csvPath, readingCsvHeader() << QStringLiteral("phase"),
+                                             false, &csv))
+        return opened;
     Interrupt::instance().install();
     return Calibration(line, session, std::move(csv), targets, window, timeout, line.isSet(QStringLiteral("dry-run"))).run();
 }

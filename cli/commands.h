@@ -2,12 +2,16 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "ht7250.h"
 #include "session.h"
 
 // The subcommands, one file each; main() picks one by its name.
 namespace cli {
+
+class CommandLine;
+class CsvWriter;
 
 struct Command {
     const char *name;
@@ -26,6 +30,11 @@ int runCalibrate(const QStringList &args);
 // Opens the session's port at the rate, or says why not on stderr as
 // "ht7250 <command>: cannot open ...".
 bool openPort(Session &session, const QString &command, int rate);
+// Opens the port at the command line's rate, then the CSV record at
+// csvPath with `header` when a path is given: Done, or the exit code after
+// saying why on stderr.
+int openPortAndRecord(Session &session, const CommandLine &line, const QString &csvPath, const QStringList &header,
+                      bool append, std::unique_ptr<CsvWriter> *csv);
 
 // "ht7250 <command>: COM1 (...), 9600 baud, station 1: no answer", with
 // what the bytes that came suggest.

@@ -1,6 +1,9 @@
 // What the subcommands say on stderr when a port or an exchange fails.
+#include "command_line.h"
 #include "commands.h"
 #include "console.h"
+#include "csv_writer.h"
+#include "exit_codes.h"
 
 namespace cli {
 
@@ -10,6 +13,18 @@ bool openPort(Session &session, const QString &command, int rate)
         return true;
     printErr(QStringLiteral("ht7250 %1: cannot open %2: %3").arg(command, session.port().label(), session.openFailure()));
     return false;
+}
+
+int openPortAndRecord(Session &session, const CommandLine &line, const QString &csvPath, const QStringList &header,
+                      bool append, std::unique_ptr<CsvWriter> *csv)
+{
+    if (!openPort(session, line.command(), line.rate()))
+        return NoPort;
+    if (csvPath.isEmpty())
+        return Done;
+    QString why;
+    *csv = CsvWriter::open(csvPath, header, append, &why);
+    return *csv ? Done : line.refuse(why);
 }
 
 void reportFailure(const QString &command, const Session &session, const QString &what, const Outcome &outcome)

@@ -61,15 +61,9 @@ int runWatch(const QStringList &args)
         return line.refuse(QStringLiteral("%1 exists; give --append to add to it").arg(csvPath));
 
     Session session(resolvePort(line.ports().front()), line.session());
-    if (!openPort(session, line.command(), line.rate()))
-        return NoPort;
     std::unique_ptr<CsvWriter> csv;
-    if (!csvPath.isEmpty()) {
-        QString why;
-        csv = CsvWriter::open(csvPath, readingCsvHeader(), append, &why);
-        if (!csv)
-            return line.refuse(why);
-    }
+    if (const int opened = openPortAndRecord(session, line, csvPath, readingCsvHeader(), append, &csv))
+        return opened;
     Interrupt::instance().install();
 
     const modbus::Frame request = readingRequest(std::uint8_t(line.station()));
