@@ -87,7 +87,7 @@ void checkDataReply(const std::uint8_t *b, std::size_t n, std::string_view start
     CHECK(k == registers);
 }
 
-// The whole awaited reply at p, as a reader of the Modbus spec would check it.
+// The whole awaited reply at p, as a reader of the Modbus serial-line standard would check it.
 bool referenceWhole(const modbus::Frame &request, const std::uint8_t *p, std::size_t len)
 {
     if (request[0] != 250 && p[0] != request[0])
