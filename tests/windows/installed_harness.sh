@@ -293,6 +293,25 @@ wine taskkill /im ht7250-tool.exe >/dev/null 2>&1
 for _ in $(seq 100); do kill -0 "$tool" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$tool" 2>/dev/null || fail "the installed tool did not end when its window was closed"
 
+# The installed companion, with the package's DLLs: find, set and read
+# through COM1 as a technician runs them from the install folder.
+companion() { # args: its output, exit status kept
+    local status=0 out
+    out=$(wine "$win_installed\\ht7250.exe" "$@" 2>&1) || status=$?
+    printf '%s\n' "$out" | tr -d '\r'
+    return $status
+}
+out=$(companion find --port COM1) || fail "the installed ht7250 find exited with $?: $out"
+grep -q '^COM1, 9600 baud, station 1: ' <<<"$out" || fail "the installed ht7250 find found no sensor: $out"
+out=$(companion set --port COM1 hum-offset -0.25) || fail "the installed ht7250 set exited with $?: $out"
+grep -q 'read back from station 1: -0.25' <<<"$out" || fail "the installed ht7250 set read back no -0.25: $out"
+out=$(companion read --port COM1 --json) || fail "the installed ht7250 read exited with $?: $out"
+grep -q '"hum_offset":-0.25' <<<"$out" || fail "the installed ht7250 read shows no -0.25: $out"
+status=0
+out=$(companion set --port COM1 hum-offset 12) || status=$?
+[ $status -eq 2 ] || fail "the installed ht7250 set of 12 exited with $status, not 2: $out"
+say "the installed ht7250.exe found, set and read the sensor through COM1"
+
 # The companion holds its mark too: ht7250 watch reads until it is stopped.
 wine "$win_installed\\ht7250.exe" watch --port COM1 --interval 200 >"$dir/watch.out" 2>&1 &
 watch=$!
