@@ -33,6 +33,24 @@ void prepareConsole()
 }
 
 void printOut(const QString &line) { put(stdout, line + QLatin1Char('\n')); }
+void writeOut(std::string_view utf8)
+{
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+}
+
+void appendUtf8(std::string &out, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out += text.toStdString(); // QString::toStdString() is UTF-8
+            return;
+        }
+    }
+    for (const QChar c : text)
+        out += char(c.unicode());
+}
+
 void printErr(const QString &line) { put(stderr, line + QLatin1Char('\n')); }
 void printErrRaw(const QString &text) { put(stderr, text); }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <string>
+#include <string_view>
 
 // Texts for people go to stdout, messages to stderr, both UTF-8 whatever
 // the console, each line out as soon as it is written.
@@ -8,6 +10,10 @@ namespace cli {
 void prepareConsole();
 void printOut(const QString &line); // adds the line end
 void printErr(const QString &line);
+// UTF-8 text as it is, line ends included; for a line a read writes, built
+// in a buffer the run reuses.
+void writeOut(std::string_view utf8);
+void appendUtf8(std::string &out, const QString &text);
 // Without a line end, for a progress line that the next one overwrites.
 void printErrRaw(const QString &text);
 bool stderrIsTerminal();

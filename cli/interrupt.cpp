@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #ifdef _WIN32
@@ -71,14 +72,51 @@ void Interrupt::install()
 
 void Interrupt::raise() { emit raised(); }
 
+void LoopWait::run()
+{
+#ifdef _WIN32
+    if (!ended_)
+        loop_.exec();
+#else
+    while (!ended_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::EventLoopExec);
+#endif
+    ended_ = false;
+}
+
+void LoopWait::end()
+{
+    ended_ = true;
+#ifdef _WIN32
+    loop_.quit();
+#endif
+}
+
 void pauseUnlessInterrupted(int ms)
 {
     if (ms <= 0 || Interrupt::instance().requested())
         return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    QObject::connect(&Interrupt::instance(), &Interrupt::raised, &loop, &QEventLoop::quit);
-    loop.exec();
+    // One timer for the run: a single-shot timer made for each pause, and
+    // its connections, cost more than the read before it.
+    static QPointer<QTimer> timer;
+    static LoopWait *pause = nullptr;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setSingleShot(true);
+        const auto end = [] {
+            if (pause)
+                pause->end();
+        };
+        QObject::connect(timer, &QTimer::timeout, end);
+        QObject::connect(&Interrupt::instance(), &Interrupt::raised, timer, end);
+    }
+    LoopWait wait;
+    pause = &wait;
+    timer->start(ms);
+    wait.run();
+    timer->stop();
+    pause = nullptr;
 }
 
 } // namespace cli

@@ -1,5 +1,8 @@
 #pragma once
 #include <QObject>
+#ifdef _WIN32
+#include <QEventLoop>
+#endif
 
 namespace cli {
 
@@ -23,6 +26,25 @@ private:
 
     bool requested_ = false;
     bool installed_ = false;
+};
+
+// A wait in the event loop until end(), which an event handler calls; an
+// end() before run() makes run() return at once. Elsewhere than on Windows
+// it is the loop's turns alone: a QEventLoop's quit() wakes the dispatcher
+// through a write, a read and one more turn, twice a read. Windows' takes
+// every message waiting before it looks at a loop's end, so there it is a
+// QEventLoop.
+class LoopWait
+{
+public:
+    void run();
+    void end();
+
+private:
+    bool ended_ = false;
+#ifdef _WIN32
+    QEventLoop loop_;
+#endif
 };
 
 // Waits for the time, or until Ctrl-C or SIGTERM.

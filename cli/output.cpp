@@ -66,6 +66,13 @@ QStringList readingCsvRow(const QString &time, const Source &from, const Reading
 
 QString localTimeStamp()
 {
+    std::string stamp;
+    appendLocalTimeStamp(stamp);
+    return QString::fromLatin1(stamp.data(), qsizetype(stamp.size()));
+}
+
+void appendLocalTimeStamp(std::string &out)
+{
     // By the C library, not QDateTime, whose formatting and local-time
     // conversion were a third of a read's instructions; and the date, the
     // hour, the minute and the offset only once a minute, since zones
@@ -94,7 +101,7 @@ QString localTimeStamp()
     const int second = int(seconds % 60);
     const char tail[] = {char('0' + second / 10), char('0' + second % 10), '.', char('0' + ms / 100),
                          char('0' + ms / 10 % 10), char('0' + ms % 10)};
-    return QLatin1String(prefix) + QLatin1String(tail, sizeof tail) + QLatin1String(offsetText);
+    out.append(prefix).append(tail, sizeof tail).append(offsetText);
 }
 
 } // namespace cli

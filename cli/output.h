@@ -32,5 +32,7 @@ QStringList readingCsvRow(const QString &time, const Source &from, const Reading
 // The local time with milliseconds and the offset from UTC:
 // "2026-05-04T14:03:22.123+02:00".
 QString localTimeStamp();
+// The same, at the end of `out`.
+void appendLocalTimeStamp(std::string &out);
 
 } // namespace cli

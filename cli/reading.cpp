@@ -1,5 +1,6 @@
 #include "reading.h"
 
+#include "console.h"
 #include "reply.h"
 
 namespace cli {
@@ -30,11 +31,24 @@ std::optional<std::uint8_t> sensorAddress(const QByteArray &reply)
     return std::uint8_t(address);
 }
 
+void appendReadingText(std::string &out, const Reading &r)
+{
+    appendUtf8(out, r.text[ht7250::Temperature]);
+    out += " ℃, ";
+    appendUtf8(out, r.text[ht7250::Humidity]);
+    out += " %Rh, offsets ";
+    appendUtf8(out, r.text[ht7250::TempOffset]);
+    out += " ℃ and ";
+    appendUtf8(out, r.text[ht7250::HumOffset]);
+    out += " %Rh, baud rate ";
+    appendUtf8(out, r.text[ht7250::BaudRate]);
+}
+
 QString readingText(const Reading &r)
 {
-    return QStringLiteral("%1 ℃, %2 %Rh, offsets %3 ℃ and %4 %Rh, baud rate %5")
-        .arg(r.text[ht7250::Temperature], r.text[ht7250::Humidity], r.text[ht7250::TempOffset],
-             r.text[ht7250::HumOffset], r.text[ht7250::BaudRate]);
+    std::string text;
+    appendReadingText(text, r);
+    return QString::fromStdString(text);
 }
 
 } // namespace cli

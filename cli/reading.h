@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "frames.h"
 #include "ht7250.h"
@@ -33,5 +34,7 @@ std::optional<std::uint8_t> sensorAddress(const QByteArray &reply);
 
 // "25.34 ℃, 55.30 %Rh, offsets 0.00 ℃ and 0.00 %Rh, baud rate 9600"
 QString readingText(const Reading &r);
+// The same, in UTF-8 at the end of `out`.
+void appendReadingText(std::string &out, const Reading &r);
 
 } // namespace cli

@@ -1,7 +1,6 @@
 #include "session.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QTimer>
 
 #include "awaited_reply.h"
@@ -60,12 +59,12 @@ struct Session::Wait {
     modbus::AwaitedReply awaited;
     QByteArray received;
     std::optional<Outcome::Kind> end;
-    QEventLoop loop;
+    LoopWait loop;
     void finish(Outcome::Kind kind)
     {
         if (!end)
             end = kind;
-        loop.quit();
+        loop.end();
     }
 };
 
@@ -80,7 +79,11 @@ Session::Session(Port port, SessionOptions options)
     timeout_->setSingleShot(true);
     QObject::connect(timeout_.get(), &QTimer::timeout, [this] {
         if (wait_)
-            wait_->loop.quit();
+            wait_->loop.end();
+    });
+    QObject::connect(&Interrupt::instance(), &Interrupt::raised, timeout_.get(), [this] {
+        if (wait_)
+            wait_->finish(Outcome::Interrupted);
     });
     control_->setOnComm([this] {
         Wait *w = wait_;
@@ -187,12 +190,9 @@ Outcome Session::attempt(const modbus::Frame &frame)
     if (!control_->setOutput(out)) {
         w.end = Outcome::PortLost;
     } else {
-        const QMetaObject::Connection interrupted = QObject::connect(
-            &Interrupt::instance(), &Interrupt::raised, &w.loop, [&w] { w.finish(Outcome::Interrupted); });
         timeout_->start(timeout);
-        w.loop.exec();
+        w.loop.run();
         timeout_->stop();
-        QObject::disconnect(interrupted);
     }
     wait_ = nullptr;
     if (control_->portOpen())

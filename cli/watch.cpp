@@ -69,6 +69,7 @@ int runWatch(const QStringList &args)
     const modbus::Frame request = readingRequest(std::uint8_t(line.station()));
     long long sent = 0, answered = 0;
     LostPort port(session, line.command(), line.rate());
+    std::string stamp, text; // reused, so a printed line allocates nothing
     while ((count == 0 || sent < count) && !Interrupt::instance().requested()) {
         QElapsedTimer slot;
         slot.start();
@@ -77,7 +78,10 @@ int runWatch(const QStringList &args)
         if (o.kind == Outcome::Interrupted)
             break;
         ++sent;
-        const QString time = localTimeStamp();
+        stamp.clear();
+        appendLocalTimeStamp(stamp);
+        const QString time =
+            csv || line.json() ? QString::fromLatin1(stamp.data(), qsizetype(stamp.size())) : QString();
         const int station = o.ok() ? std::uint8_t(o.reply[0]) : line.station();
         const Source from{session.port(), session.rate(), station};
         Reading r;
@@ -100,7 +104,14 @@ int runWatch(const QStringList &args)
                 json.string(QStringLiteral("error"), o.cause());
             printOut(json.text());
         } else {
-            printOut(time + QLatin1Char(' ') + (o.ok() ? readingText(r) : o.cause()));
+            text = stamp;
+            text += ' ';
+            if (o.ok())
+                appendReadingText(text, r);
+            else
+                appendUtf8(text, o.cause());
+            text += '\n';
+            writeOut(text);
         }
         port.afterRead(o);
         if (count == 0 || sent < count)
