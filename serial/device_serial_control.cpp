@@ -51,17 +51,17 @@ bool DeviceSerialControl::setPortOpen(bool open)
     const QString device = resolver_ ? resolver_(commPort_) : QString();
     // The window's message names no cause; the terminal keeps it.
     if (device.isEmpty()) {
-        lastOpenFailure_ = QStringLiteral("no serial device stands behind it");
-        qWarning("COM%d: %s", commPort_, qPrintable(lastOpenFailure_));
+        lastOpenFailure_ = {OpenFailure::Cause::Absent, {}, QStringLiteral("no serial device stands behind it")};
+        qWarning("COM%d: %s", commPort_, qPrintable(lastOpenFailure_.text));
         return false;
     }
-    QString why;
+    OpenFailure why;
     if (!openDevice(device, &why)) {
         lastOpenFailure_ = why;
-        qWarning().noquote() << QStringLiteral("COM%1 (%2): %3").arg(commPort_).arg(device, why);
+        qWarning().noquote() << QStringLiteral("COM%1 (%2): %3").arg(commPort_).arg(device, why.text);
         return false;
     }
-    lastOpenFailure_.clear();
+    lastOpenFailure_ = {};
     return true;
 }
 

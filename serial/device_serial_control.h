@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "open_failure.h"
 #include "serial_control.h"
 #include "settings_text.h"
 
@@ -29,18 +30,19 @@ public:
     QByteArray input() override;
     int commEvent() const override { return commEvent_; }
 
-    // Why the last open failed, as the system said it; empty after a
-    // successful one.
-    QString lastOpenFailure() const { return lastOpenFailure_; }
+    // Why the last open failed, as the system said it; Cause::None and an
+    // empty text after a successful one.
+    const OpenFailure &openFailure() const { return lastOpenFailure_; }
+    QString lastOpenFailure() const { return lastOpenFailure_.text; }
 
 protected:
     DeviceSerialControl(Resolver resolver, QObject *parent);
 
     // The device itself, open even while a fault's close is queued.
     virtual bool deviceOpen() const = 0;
-    // Opens the named device with line(); on failure it stays closed and
-    // *why says what the system answered.
-    virtual bool openDevice(const QString &device, QString *why) = 0;
+    // Opens the named device with line(), held by this program alone; on
+    // failure it stays closed and *why says what the system answered.
+    virtual bool openDevice(const QString &device, OpenFailure *why) = 0;
     // Closed afterwards in every case; false where the device did not end
     // its transfers in time, which counts as the port lost.
     virtual bool closeDevice() = 0;
@@ -67,7 +69,7 @@ private:
     int inputLen_ = 0;
     int rThreshold_ = 0;
     int commEvent_ = 0;
-    QString lastOpenFailure_;
+    OpenFailure lastOpenFailure_;
     bool lost_ = false;        // the device failed; closing it is queued
     bool checkQueued_ = false; // a threshold check is queued
 };

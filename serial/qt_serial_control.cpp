@@ -1,5 +1,7 @@
 #include "qt_serial_control.h"
 
+#include <QDebug>
+
 QtSerialControl::QtSerialControl(Resolver resolver, QObject *parent)
     : DeviceSerialControl(std::move(resolver), parent)
 {
@@ -22,15 +24,39 @@ bool QtSerialControl::applyLine(const LineSettings &line)
     return port_.setFlowControl(QSerialPort::NoFlowControl) && ok;
 }
 
-bool QtSerialControl::openDevice(const QString &device, QString *why)
+bool QtSerialControl::openDevice(const QString &device, OpenFailure *why)
 {
+    device_ = device;
+    DeviceLock lock;
+    if (!lock.take(device, why))
+        return false;
     port_.setPortName(device);
     applyLine(line()); // a closed port keeps the values for its open
-    if (!port_.open(QIODevice::ReadWrite)) {
-        *why = port_.errorString();
+    bool open = port_.open(QIODevice::ReadWrite);
+    if (!open && port_.error() == QSerialPort::PermissionError) {
+        // Qt's lock file for the name. A live holder that does not flock
+        // keeps the port; one left by a program that is gone, which Qt could
+        // not remove (another user's), must not: the device is ours by the
+        // lock, so it opens by a name of this process's own.
+        if (const auto named = nameLockOf(device)) {
+            if (!named->holderGone) {
+                *why = {OpenFailure::Cause::Busy, named->holder,
+                        QStringLiteral("port busy, held by %1 through its lock file %2")
+                            .arg(named->holder.text(), named->path)};
+                return false;
+            }
+            qWarning().noquote() << QStringLiteral("%1: the lock file %2 of %3 is left over; opened past it")
+                                        .arg(device, named->path, named->holder.text());
+            port_.setPortName(lock.ownName());
+            open = port_.open(QIODevice::ReadWrite);
+        }
+    }
+    if (!open) {
+        *why = {OpenFailure::Cause::Other, {}, QStringLiteral("port cannot be opened: ") + port_.errorString()};
         return false;
     }
     port_.clearError();
+    lock_ = std::move(lock);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSerialPort>
 
+#include "device_lock.h"
 #include "device_serial_control.h"
 
 // The serial control on QSerialPort. COM numbers become devices through
@@ -16,14 +17,15 @@ public:
     bool setOutput(const QByteArray &bytes) override;
 
     // The device the last open tried, for messages and tests.
-    QString deviceName() const { return port_.portName(); }
+    QString deviceName() const { return device_; }
 
 private:
     bool deviceOpen() const override { return port_.isOpen(); }
-    bool openDevice(const QString &device, QString *why) override;
+    bool openDevice(const QString &device, OpenFailure *why) override;
     bool closeDevice() override
     {
         port_.close();
+        lock_.release();
         return true;
     }
     bool applyLine(const LineSettings &line) override;
@@ -32,4 +34,6 @@ private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
+    QString device_;
+    DeviceLock lock_; // held while the port is open
 };

@@ -1,6 +1,7 @@
 #include "win_serial_control.h"
 
 #include <QDeadlineTimer>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -25,35 +26,40 @@ QString systemMessage(DWORD error)
                              : QStringLiteral("%1 (error %2)").arg(message).arg(error);
 }
 
-QString because(const QString &cause, DWORD error)
+// What a failed step of the open says of the port, then the system's words;
+// errors that name no cause of their own get `otherwise`. The driver of a
+// COM port refuses a second open by any of its names, and Windows does not
+// say who holds it.
+OpenFailure failure(DWORD error, OpenFailure::Cause otherwiseCause, const QString &otherwise)
 {
-    return cause + QStringLiteral(": ") + systemMessage(error);
-}
-
-// What a failed step of the open says of the port, before the system's
-// words; errors that name no cause of their own get `otherwise`.
-QString causeOf(DWORD error, const QString &otherwise)
-{
+    using Cause = OpenFailure::Cause;
+    OpenFailure f{otherwiseCause, {}, otherwise};
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return QStringLiteral("port absent, no such port on this PC");
+        f = {Cause::Absent, {}, QStringLiteral("port absent, no such port on this PC")};
+        break;
     case ERROR_ACCESS_DENIED: // what a COM port's driver answers a second open
     case ERROR_SHARING_VIOLATION:
     case ERROR_BUSY:
-        return QStringLiteral("port busy, another program has it open");
+        f = {Cause::Busy, {}, QStringLiteral("port busy, another program has it open")};
+        break;
     case ERROR_GEN_FAILURE:
     case ERROR_NOT_READY:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
     case ERROR_DEV_NOT_EXIST:
-        return QStringLiteral("port absent, the adapter does not answer");
+        f = {Cause::Absent, {}, QStringLiteral("port absent, the adapter does not answer")};
+        break;
     case ERROR_INVALID_FUNCTION: // under Wine: a COM port mapped to nothing
     case ERROR_NOT_SUPPORTED:
-        return QStringLiteral("not a serial port, its driver takes no serial settings");
+        f = {Cause::NotSerial, {}, QStringLiteral("not a serial port, its driver takes no serial settings")};
+        break;
     default:
-        return otherwise;
+        break;
     }
+    f.text += QStringLiteral(": ") + systemMessage(error);
+    return f;
 }
 
 void rearm(OVERLAPPED &ov)
@@ -178,8 +184,9 @@ bool WinSerialControl::applyLine(const LineSettings &line)
     return SetCommState(handle_, &dcb) != 0;
 }
 
-bool WinSerialControl::openDevice(const QString &name, QString *why)
+bool WinSerialControl::openDevice(const QString &name, OpenFailure *why)
 {
+    using Cause = OpenFailure::Cause;
     // COM10 and up open only through the device namespace; it serves all.
     device_ = name.startsWith(QLatin1String("\\\\")) ? name : QStringLiteral("\\\\.\\") + name;
     // Share mode 0: a port held by another program is refused, as on Linux.
@@ -187,32 +194,27 @@ bool WinSerialControl::openDevice(const QString &name, QString *why)
                                       GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        *why = because(causeOf(error, QStringLiteral("port cannot be opened")), error);
+        *why = failure(GetLastError(), Cause::Other, QStringLiteral("port cannot be opened"));
         return false;
     }
     handle_ = handle;
     COMMTIMEOUTS timeouts = NoTimeouts;
-    DWORD error = 0;
-    QString cause;
+    std::optional<OpenFailure> failed;
     if (!applyLine(line())) {
-        error = GetLastError();
-        cause = causeOf(error, QStringLiteral("settings refused by the driver (%1)")
-                                   .arg(QString::fromStdString(settingsTextOf(line()))));
+        failed = failure(GetLastError(), Cause::Refused,
+                         QStringLiteral("settings refused by the driver (%1)")
+                             .arg(QString::fromStdString(settingsTextOf(line()))));
     } else if (!SetCommTimeouts(handle_, &timeouts)) {
-        error = GetLastError();
-        cause = causeOf(error, QStringLiteral("time-outs refused by the driver"));
+        failed = failure(GetLastError(), Cause::Refused, QStringLiteral("time-outs refused by the driver"));
     } else {
         readNotifier_.setEnabled(true);
         writeNotifier_.setEnabled(true);
-        if (!startRead(1)) {
-            error = GetLastError();
-            cause = causeOf(error, QStringLiteral("reading refused by the driver"));
-        }
+        if (!startRead(1))
+            failed = failure(GetLastError(), Cause::Refused, QStringLiteral("reading refused by the driver"));
     }
-    if (cause.isEmpty())
+    if (!failed)
         return true;
-    *why = because(cause, error);
+    *why = *failed;
     closeDevice();
     return false;
 }

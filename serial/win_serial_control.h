@@ -47,7 +47,7 @@ private:
     struct Transfers;
 
     bool deviceOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
-    bool openDevice(const QString &device, QString *why) override;
+    bool openDevice(const QString &device, OpenFailure *why) override;
     bool closeDevice() override;
     qint64 waitingBytes() const override { return received_.size(); }
     QByteArray takeInput(int n) override;

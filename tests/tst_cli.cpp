@@ -90,7 +90,7 @@ private slots:
         QTest::newRow("unknown command") << plain << QStringList{"reed", "--port", "%P"} << 2 << "unknown command 'reed'";
         QTest::newRow("nothing") << plain << QStringList{} << 2 << "Usage: ht7250 COMMAND";
         // The port.
-        QTest::newRow("no such device") << plain << QStringList{"read", "--port", "/dev/ht7250-none"} << 3 << "cannot open /dev/ht7250-none: No such file";
+        QTest::newRow("no such device") << plain << QStringList{"read", "--port", "/dev/ht7250-none"} << 3 << "cannot open /dev/ht7250-none: port absent, no such device: No such file";
         QTest::newRow("nothing behind COM25") << plain << QStringList{"set", "--port", "COM25", "baud", "2400"} << 3 << "cannot open COM25: no serial device stands behind it";
     }
     void exitCodes()

@@ -1,4 +1,7 @@
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "hex_bytes.h"
 #include "pty_pair.h"
@@ -19,18 +22,46 @@ private slots:
         QVERIFY(!c.setSettings(QString()));
     }
 
-    // A failed open says why on the terminal; the window's box names no cause.
-    void absentPortFails()
+    // A failed open says why on the terminal, in the system's words, and
+    // of which kind: the companion words each kind, the window's box none.
+    void openFailureCause_data()
     {
-        QtSerialControl c([](int) { return QStringLiteral("/dev/nonexistent-ht7250"); });
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^COM1 \\(/dev/nonexistent-ht7250\\): .+")));
+        QTest::addColumn<QString>("device"); // %1: a folder of the test's own
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("text"); // a pattern
+        using Cause = OpenFailure::Cause;
+        QTest::newRow("no such device") << "/dev/nonexistent-ht7250" << int(Cause::Absent)
+                                        << "port absent, no such device: .+";
+        QTest::newRow("/dev/null") << "/dev/null" << int(Cause::NotSerial) << "not a serial port: .+";
+        QTest::newRow("a folder") << "%1" << int(Cause::NotSerial) << "not a serial port: .+";
+        QTest::newRow("a plain file") << "%1/plain" << int(Cause::NotSerial) << "not a serial port: .+";
+        QTest::newRow("a file this user may not write") << "%1/readonly" << int(Cause::Denied)
+                                                        << "no permission to open it: .+";
+        QTest::newRow("nothing behind the number") << "" << int(Cause::Absent)
+                                                   << "no serial device stands behind it";
+    }
+    void openFailureCause()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, cause);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        for (const char *name : {"plain", "readonly"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFile::setPermissions(dir.filePath(QStringLiteral("readonly")), QFileDevice::ReadOwner);
+        if (device.endsWith(QLatin1String("readonly")) && ::geteuid() == 0)
+            QSKIP("root may open any file");
+        const QString path = device.arg(dir.path());
+        QtSerialControl c([&](int) { return path; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^COM1[ :]")));
         QVERIFY(!c.setPortOpen(true));
         QVERIFY(!c.portOpen());
-        QtSerialControl none([](int) { return QString(); }); // nothing behind the number
-        none.setCommPort(3);
-        QTest::ignoreMessage(QtWarningMsg, "COM3: no serial device stands behind it");
-        QVERIFY(!none.setPortOpen(true));
+        QCOMPARE(int(c.openFailure().cause), cause);
+        QVERIFY2(QRegularExpression(QLatin1Char('^') + text + QLatin1Char('$')).match(c.lastOpenFailure()).hasMatch(),
+                 qPrintable(c.lastOpenFailure()));
+        QVERIFY(!c.openFailure().holder.known());
     }
 
     void exchange()
@@ -120,7 +151,8 @@ private slots:
         QCOMPARE(back.read(8), hexBytes("01 03 00 00 00 05 85 C9"));
     }
 
-    // A second program on the same device is refused (Qt's lock file).
+    // A second control on the same device is refused, and told who holds
+    // it; once the first closes, the second opens.
     void heldByAnother()
     {
         PtyPair pty;
@@ -128,9 +160,14 @@ private slots:
         QtSerialControl first([&](int) { return pty.slave(); });
         QtSerialControl second([&](int) { return pty.slave(); });
         QVERIFY(first.setPortOpen(true));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^COM1 .*: .+")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^COM1 .*: port busy, held by .+")));
         QVERIFY(!second.setPortOpen(true));
         QVERIFY(!second.portOpen());
+        QCOMPARE(second.openFailure().cause, OpenFailure::Cause::Busy);
+        QCOMPARE(second.openFailure().holder.pid, QCoreApplication::applicationPid());
+        QVERIFY(first.setPortOpen(false));
+        QVERIFY(second.setPortOpen(true));
+        QCOMPARE(second.openFailure().cause, OpenFailure::Cause::None);
     }
 
     // The one-number lookup and the list agree on this machine, a name from
