@@ -30,12 +30,18 @@ endif()
 # tool and companion, then uninstalled, and installed and uninstalled again
 # in Chinese in a folder of its own (windows/installed_harness.sh).
 add_executable(tst_win_installed tst_win_installed.cpp)
+# What the harness runs a command line of the Apps & features entry with.
+add_executable(run_registered windows/run_registered.cpp)
+# Static: it runs in the test's prefix, where no DLL folder is on the path.
+target_link_options(run_registered PRIVATE -municode -static)
+set_target_properties(run_registered PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+add_dependencies(tst_win_installed run_registered)
 target_link_libraries(tst_win_installed PRIVATE Qt6::Test ht_window_fixture)
 set_target_properties(tst_win_installed PROPERTIES AUTOUIC_SEARCH_PATHS "${HT_FORM_DIR}")
 if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME tst_win_installed COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installed_harness.sh
              ${HT_WINDOWS_SETUP} ${HT_WINDOWS_ZIP} ${HT_HOST_SIM} ${HT_FORM_DIR}/frmmain.ui
-             ${CMAKE_BINARY_DIR}/installed --
+             ${CMAKE_BINARY_DIR}/installed $<TARGET_FILE:run_registered> --
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh $<TARGET_FILE:tst_win_installed>
              ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6Test.dll)
     set_tests_properties(tst_win_installed PROPERTIES LABELS windows TIMEOUT 300

@@ -6,10 +6,12 @@
 #
 #   package.sh BUILD_DIR NAME DESKTOP_ENTRY LICENSE QT_PREFIX CXX
 #
-# with HT_VERSION and HT_PUBLISHER in the environment, gives
-# BUILD_DIR/NAME-setup.exe, BUILD_DIR/NAME.zip and BUILD_DIR/NAME-qt-source/
-# (Debian's qt6-base source package, which build-qt.sh keeps in the
-# prefix, and how it was built); the folder stays in BUILD_DIR/package/NAME.
+# with HT_VERSION, HT_PUBLISHER and HT_COPYRIGHT in the environment, gives
+# NAME-setup.exe, NAME.zip and NAME-qt-source/ (Debian's qt6-base source
+# package, which build-qt.sh keeps in the prefix, and how it was built) in
+# HT_PACKAGE_DIR, by default BUILD_DIR; the folder stays in package/NAME
+# there. With a certificate given (sign.sh says how), the programs, the
+# uninstaller and the installer are signed.
 # The shortcut takes its names and comments from the Linux launcher entry,
 # so the two cannot drift apart. CXX is the cross-compiler, whose runtime
 # DLLs the package ships.
@@ -18,8 +20,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ $# -eq 6 ] || { echo "usage: $0 BUILD_DIR NAME DESKTOP_ENTRY LICENSE QT_PREFIX CXX" >&2; exit 2; }
 build=$1 name=$2 desktop=$3 license=$4 qt=$5 cxx=$6
 : "${HT_VERSION:?HT_VERSION names the version}" "${HT_PUBLISHER:?HT_PUBLISHER names the publisher}"
+: "${HT_COPYRIGHT:?HT_COPYRIGHT names the copyright}"
 fail() { echo "package: $*" >&2; exit 1; }
-out=$build/package
+dest=${HT_PACKAGE_DIR:-$build}
+out=$dest/package
 stage=$out/$name
 rm -rf "$stage"
 mkdir -p "$out"
@@ -67,6 +71,15 @@ done
 # Windows's own tools show them right with CRLF line ends.
 find "$stage" -name '*.txt' -exec sed -i 's/\r\?$/\r/' {} +
 
+# --- Signed, when a certificate is given --------------------------------------
+sign= given=0
+"$here/sign.sh" --given || given=$? # 2: a certificate given by halves
+case $given in
+0) sign=$here/sign.sh; "$sign" "$stage/ht7250-tool.exe" "$stage/ht7250.exe" ;;
+1) ;;
+*) exit 1 ;;
+esac
+
 # --- The installer and the zip ---------------------------------------------
 entry() { # key: the launcher entry's value, as an NSIS string
     local v
@@ -85,6 +98,8 @@ contents=$out/$name.nsh
 {
     echo "!define VERSION \"$HT_VERSION\""
     echo "!define PUBLISHER \"$HT_PUBLISHER\""
+    echo "!define COPYRIGHT \"$HT_COPYRIGHT\""
+    [ -z "$sign" ] || echo "!define SIGN '\"$sign\"'"
     echo "!define STAGE \"$stage\""
     echo "!define NAME_EN \"$name_en\""
     echo "!define NAME_ZH \"$name_zh\""
@@ -111,12 +126,12 @@ contents=$out/$name.nsh
     echo '!macroend'
 } >"$contents"
 
-makensis -V2 -INPUTCHARSET UTF8 -DCONTENTS="$contents" -DOUTFILE="$build/$name-setup.exe" \
+makensis -V2 -INPUTCHARSET UTF8 -DCONTENTS="$contents" -DOUTFILE="$dest/$name-setup.exe" \
     "$here/installer.nsi"
-rm -f "$build/$name.zip"
-(cd "$out" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
+rm -f "$dest/$name.zip"
+(cd "$out" && cmake -E tar cf "$dest/$name.zip" --format=zip "$name")
 
 # --- The source of the Qt shipped, for whoever publishes the package -------
-rm -rf "$build/$name-qt-source"
-mkdir "$build/$name-qt-source"
-cp "$qt_source"/qt6-base_* "$qt_source/BUILD-OPTIONS.txt" "$build/$name-qt-source/"
+rm -rf "$dest/$name-qt-source"
+mkdir "$dest/$name-qt-source"
+cp "$qt_source"/qt6-base_* "$qt_source/BUILD-OPTIONS.txt" "$dest/$name-qt-source/"
