@@ -30,18 +30,20 @@ endif()
 # tool and companion, then uninstalled, and installed and uninstalled again
 # in Chinese in a folder of its own (windows/installed_harness.sh).
 add_executable(tst_win_installed tst_win_installed.cpp)
-# What the harness runs a command line of the Apps & features entry with.
-add_executable(run_registered windows/run_registered.cpp)
+# What the harness asks of Windows: a command line of the Apps & features
+# entry run as Windows runs it, a shortcut's target.
+add_executable(win_probe windows/win_probe.cpp)
+target_link_libraries(win_probe PRIVATE ole32 uuid)
 # Static: it runs in the test's prefix, where no DLL folder is on the path.
-target_link_options(run_registered PRIVATE -municode -static)
-set_target_properties(run_registered PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-add_dependencies(tst_win_installed run_registered)
+target_link_options(win_probe PRIVATE -municode -static)
+set_target_properties(win_probe PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+add_dependencies(tst_win_installed win_probe)
 target_link_libraries(tst_win_installed PRIVATE Qt6::Test ht_window_fixture)
 set_target_properties(tst_win_installed PROPERTIES AUTOUIC_SEARCH_PATHS "${HT_FORM_DIR}")
 if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME tst_win_installed COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installed_harness.sh
              ${HT_WINDOWS_SETUP} ${HT_WINDOWS_ZIP} ${HT_HOST_SIM} ${HT_FORM_DIR}/frmmain.ui
-             ${CMAKE_BINARY_DIR}/installed $<TARGET_FILE:run_registered> --
+             ${CMAKE_BINARY_DIR}/installed $<TARGET_FILE:win_probe> --
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh $<TARGET_FILE:tst_win_installed>
              ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6Test.dll)
     set_tests_properties(tst_win_installed PROPERTIES LABELS windows TIMEOUT 300
@@ -67,4 +69,14 @@ if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
     set_tests_properties(tst_win_cli PROPERTIES LABELS "windows;cli" TIMEOUT 300)
 else()
     message(STATUS "tst_win_cli is built but not run: it needs HT_HOST_SIM and Wine")
+endif()
+
+# The package signed with a throwaway certificate, verified by osslsigncode
+# (windows/signed_harness.sh); the build's own package, made without one, is
+# not signed.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME tst_win_signed COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/signed_harness.sh
+             ${HT_WINDOWS_SETUP} ${CMAKE_BINARY_DIR}/signed ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh --
+             ${HT_WINDOWS_PACKAGE_COMMAND})
+    set_tests_properties(tst_win_signed PROPERTIES LABELS windows TIMEOUT 300 FIXTURES_REQUIRED win_package)
 endif()

@@ -2,35 +2,43 @@
 # The Windows package as a technician gets it, under Wine on a virtual
 # display, against ht7250-sim behind COM1:
 #
-#   installed_harness.sh SETUP ZIP SIM FORM WORK -- WINE_RUN TEST_PROGRAM QT_TEST_DLL
+#   installed_harness.sh SETUP ZIP SIM FORM WORK PROBE -- WINE_RUN TEST_PROGRAM QT_TEST_DLL
 #
 # with HT_VERSION and HT_PUBLISHER, which Apps & features must show, in the
-# environment.
+# environment. PROBE is win_probe.exe, which runs the entry's command lines
+# as Windows does and reads shortcuts.
 #
 # 1. installs SETUP silently (/S) into a fresh Wine prefix in WORK, and checks
 #    that it holds what ZIP holds, the Start-menu shortcut and the entry in
 #    Apps & features with its version, publisher and size, the licences
-#    beside the tool, the programs' version resources, that the executable is
-#    a window program with the window's icon, and that nothing was started;
+#    beside the tool, the version resources of the programs, the installer
+#    and the uninstaller, the installer's and the uninstaller's DPI setting,
+#    that the executable is a window program with the window's icon, and that
+#    nothing was started;
 # 2. runs TEST_PROGRAM (with Qt's test library, which the package lacks)
 #    from the installed folder: the window on the Win32 serial control reads,
 #    writes and reads again;
 # 3. marks every installed file, starts the installed ht7250-tool.exe itself,
 #    clicks 单次 and 设置 where FORM (the .ui) puts them, and checks the
 #    simulator's log and the lamp on the screen; the screenshots stay in WORK;
-# 4. while it runs, a silent install and a silent uninstall fail with exit
-#    code 3 and change no file; so does an install while the companion runs;
-#    with both closed, the install replaces every file;
-# 5. uninstalls silently, as Apps & features does, with a file of the user's
-#    in the folder: that file and its folder stay, nothing of the package;
-#    a quoted /D= is refused;
+# 4. while it runs, a silent install and the registered quiet uninstall fail
+#    with exit code 3 and change no file; so does an install while the
+#    companion runs; with both closed, the install replaces every file;
+# 5. uninstalls with the registered quiet uninstall, with a file of the
+#    user's in the folder: when it returns with 0, that file and its folder
+#    stay, nothing of the package; a quoted /D= is refused;
 # 6. installs in Chinese (/LANG=2052) into a new folder two levels deep with
-#    Chinese names and spaces, and uninstalls: no folder it made is left.
+#    Chinese names and spaces, and uninstalls: no folder it made is left;
+# 7. installs in English, then again in Chinese into the same folder, then
+#    into a second folder, which removes the first; the first folder's
+#    uninstaller, put back as a leftover and run at the end, leaves the
+#    second install listed and whole; no shortcut is ever left without its
+#    target.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-[ $# -eq 9 ] && [ "$6" = -- ] || {
-    echo "usage: $0 SETUP ZIP SIM FORM WORK -- WINE_RUN TEST_PROGRAM QT_TEST_DLL" >&2; exit 2; }
-setup=$1 zip=$2 sim=$3 form=$4 work=$5 wine_run=$7 program=$8 qt_test=$9
+[ $# -eq 10 ] && [ "$7" = -- ] || {
+    echo "usage: $0 SETUP ZIP SIM FORM WORK PROBE -- WINE_RUN TEST_PROGRAM QT_TEST_DLL" >&2; exit 2; }
+setup=$1 zip=$2 sim=$3 form=$4 work=$5 probe=$6 wine_run=$8 program=$9 qt_test=${10}
 prefix=$work/prefix
 say() { echo "installed_harness: $*" >&2; }
 fail() { say "FAIL: $*"; exit 1; }
@@ -63,16 +71,33 @@ run_bat() { # line
 run_line() { # line
     wine cmd /c "$1"
 }
-# The silent uninstall as Apps & features runs it: the uninstaller copies
-# itself to the temp folder and returns at once; the copy's last step takes
-# the entry away.
-uninstall() { # folder (a Windows path)
-    wine "$1\\uninstall.exe" /S || fail "the uninstaller exited with $?"
-    for _ in $(seq 100); do
-        wine reg query "$key" >/dev/null 2>&1 || return 0
-        sleep 0.2
+# Debian's Python, whose pefile reads the programs' resources.
+py=/usr/bin/python3
+# A command line of the entry, run as Windows and management tools run it;
+# its exit code.
+registered() { # value
+    wine "$(winpath "$probe")" run "$1"
+}
+# The registered quiet uninstall: it returns with 0 once all is done.
+uninstall() {
+    local status=0
+    registered QuietUninstallString || status=$?
+    [ $status -eq 0 ] || fail "the registered quiet uninstall exited with $status"
+    ! wine reg query "$key" >/dev/null 2>&1 ||
+        fail "the registered quiet uninstall returned with the Apps & features entry still there"
+}
+# The shortcuts in the Start menu, by name, one a line; fails on one whose
+# target is not there.
+shortcuts() {
+    local lnk target
+    for lnk in "$programs"/*.lnk; do
+        [ -e "$lnk" ] || continue
+        target=$(wine "$(winpath "$probe")" target "$(winpath "$lnk")" | tr -d '\r') ||
+            fail "$(basename "$lnk") is not a shortcut Windows can read"
+        target=${target//\\//}
+        [ -f "$prefix/drive_c/${target#C:/}" ] || fail "the shortcut $(basename "$lnk") starts $target, which is not there"
+        basename "$lnk" .lnk
     done
-    fail "the uninstall did not take the Apps & features entry away"
 }
 
 rm -rf "$work"
@@ -111,7 +136,8 @@ installed=$prefix/drive_c/Program\ Files/HT7250\ Sensor\ Tool
 diff -u "$dir/expected" "$dir/got" >&2 || fail "the installed files are not the zip's"
 desktop=$(dirname "$form")/../packaging/ht7250-tool.desktop
 name=$(sed -n 's/^Name=//p' "$desktop")
-link=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/$name.lnk
+programs=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+link=$programs/$name.lnk
 [ -f "$link" ] || fail "no shortcut \"$name.lnk\" in the Start menu"
 grep -aq 'ht7250-tool.exe' "$link" || fail "the shortcut does not start ht7250-tool.exe"
 [[ $(entry UninstallString) == *uninstall.exe* ]] || fail "no uninstall entry in Apps & features"
@@ -134,21 +160,47 @@ for text in 'LGPL-3.0.txt:GNU LESSER GENERAL PUBLIC LICENSE' 'GPL-3.0.txt:GNU GE
     'mingw-w64-copyright.txt:Upstream-Name: mingw-w64'; do
     grep -q "${text#*:}" "$installed/licenses/${text%%:*}" || fail "licenses\\${text%%:*} is not ${text#*:}"
 done
-# Each program's version resource: the project's version and publisher.
-python3 - "$HT_VERSION" "$HT_PUBLISHER" "$installed"/*.exe <<'PY' || fail "version resources"
+# The version resources Explorer's Details tab shows, of the programs, the
+# installer and the uninstaller; and the installer's and the uninstaller's
+# manifest, DPI-aware so that Windows does not scale them up blurred.
+"$py" - "$HT_VERSION" "$HT_PUBLISHER" "$setup" "$installed"/*.exe <<'PY' || fail "version resources"
 import os, re, sys
+import pefile
 version, publisher = sys.argv[1:3]
 for exe in sys.argv[3:]:
     name = os.path.basename(exe)
-    if name == 'uninstall.exe':
-        continue
-    text = open(exe, 'rb').read().decode('utf-16-le', errors='replace')
+    pe = pefile.PE(exe)
+    strings = {}
+    for info in getattr(pe, 'FileInfo', [[]])[0]:
+        if info.Key == b'StringFileInfo':
+            for table in info.StringTable:
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
     want = {'FileVersion': version, 'ProductVersion': version, 'CompanyName': publisher,
-            'OriginalFilename': name}
+            'ProductName': 'HT7250 Sensor Tool'}
+    if name in ('ht7250-tool.exe', 'ht7250.exe'):
+        want['OriginalFilename'] = name
     for key, value in want.items():
-        m = re.search(key + '\x00+([^\x00]*)\x00', text)
-        if not m or m.group(1) != value:
-            sys.exit('%s: %s is %r, not %r' % (name, key, m and m.group(1), value))
+        if strings.get(key) != value:
+            sys.exit('%s: %s is %r, not %r' % (name, key, strings.get(key), value))
+    for key in ('FileDescription', 'LegalCopyright'):
+        if not strings.get(key):
+            sys.exit('%s: no %s' % (name, key))
+    if not strings['LegalCopyright'].startswith('Copyright ') or publisher not in strings['LegalCopyright']:
+        sys.exit('%s: LegalCopyright is %r' % (name, strings['LegalCopyright']))
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    numbers = '%d.%d.%d.%d' % (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xffff,
+                               fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xffff)
+    if numbers != version + '.0':
+        sys.exit('%s: the file version number is %s, not %s.0' % (name, numbers, version))
+    if name in ('ht7250-tool.exe', 'ht7250.exe'):
+        continue
+    manifests = [entry for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries if entry.id == 24]
+    if not manifests:
+        sys.exit('%s: no manifest' % name)
+    data = manifests[0].directory.entries[0].directory.entries[0].data.struct
+    manifest = pe.get_data(data.OffsetToData, data.Size).decode()
+    if not re.search(r'<dpiAware[^>]*>\s*true\s*</dpiAware>', manifest):
+        sys.exit('%s: the manifest is not DPI-aware: %s' % (name, manifest))
 PY
 [ -f "$installed/ht7250.exe" ] || fail "no ht7250.exe, the companion, beside the tool"
 # The executable is a window program (no console opens beside it), and the
@@ -281,8 +333,8 @@ wine "$(winpath "$setup")" /S || status=$?
 [ $status -eq 3 ] || fail "a silent install over the running tool exited with $status, not 3"
 unchanged "a silent install over the running tool"
 status=0
-run_bat "\"$win_installed\\uninstall.exe\" /S _?=$win_installed" || status=$?
-[ $status -eq 3 ] || fail "a silent uninstall while the tool runs exited with $status, not 3"
+registered QuietUninstallString || status=$?
+[ $status -eq 3 ] || fail "the registered quiet uninstall while the tool runs exited with $status, not 3"
 unchanged "a silent uninstall while the tool runs"
 [ -f "$link" ] && [ -n "$(entry UninstallString)" ] ||
     fail "a silent uninstall while the tool runs took the shortcut or the entry away"
@@ -331,16 +383,23 @@ wine "$(winpath "$setup")" /S || fail "with the tool closed, the install exited 
 mkdir "$dir/zip"
 (cd "$dir/zip" && cmake -E tar xf "$zip")
 packaged=$(echo "$dir"/zip/*)
-(cd "$packaged" && find . -type f) | while read -r f; do
-    cmp -s "$packaged/$f" "$installed/$f" || fail "the install over the closed tool did not replace $f"
-done
+# Whether a folder holds the package whole: the zip's files, each as the
+# zip has it, and the uninstaller.
+whole() { # folder
+    (cd "$1" && find . -type f | sed 's|^\./||' | sort) | diff -u "$dir/expected" - >&2 || return 1
+    (cd "$packaged" && find . -type f) | while read -r f; do
+        cmp -s "$packaged/$f" "$1/$f" || { say "$f differs from the zip's"; return 1; }
+    done
+}
+whole "$installed" || fail "the install over the closed tool did not replace every file"
 [ "$(stat -c %Y "$installed/uninstall.exe")" -gt "$(date -d 2001-01-02 +%s)" ] ||
     fail "the install over the closed tool did not replace uninstall.exe"
 say "with the tool and the companion closed, the install replaced every file"
 
-# 5. The uninstall leaves the user's own file, and so its folder.
+# 5. The uninstall leaves the user's own file, and so its folder; all the
+# rest is gone when it returns.
 printf 'my notes\r\n' >"$installed/notes.txt"
-uninstall "$win_installed"
+uninstall
 left=$(cd "$installed" && find . -mindepth 1 | sed 's|^\./||')
 [ "$left" = notes.txt ] || fail "left after uninstalling, beside the user's notes.txt: $(echo "$left" | grep -v '^notes.txt$')"
 [ ! -e "$link" ] || fail "the shortcut is left after uninstalling"
@@ -361,13 +420,60 @@ run_line "$(winpath "$setup") /S /LANG=2052 /D=$zh_dir" || fail "the Chinese ins
 [ -f "$zh_made/HT7250 测试/ht7250-tool.exe" ] || fail "nothing installed in $zh_dir"
 zh=$(sed -n 's/^Name\[zh_CN\]=//p' "$desktop")
 zh_link=$(dirname "$link")/$zh.lnk
-[ -f "$zh_link" ] || fail "no shortcut \"$zh.lnk\" after a Chinese install: $(ls "$(dirname "$link")")"
+got=$(shortcuts) || exit 1
+[ "$got" = "$zh" ] || fail "after a Chinese install the shortcuts are not \"$zh\" alone: $got"
 # reg query would print the name in the console's code page; an export is UTF-16.
 wine reg export "$key" "$(winpath "$dir/entry.reg")" /y >/dev/null 2>&1
 iconv -f UTF-16 -t UTF-8 "$dir/entry.reg" | grep -q "\"DisplayName\"=\"$zh\"" ||
     fail "the Chinese install's entry is not named $zh"
-uninstall "$zh_dir"
+uninstall
 [ ! -e "$zh_made" ] || fail "left after uninstalling from $zh_dir: $(cd "$zh_made" && find .)"
 [ -d "$prefix/drive_c/Program Files" ] || fail "the uninstall took C:\\Program Files away"
 [ ! -e "$zh_link" ] || fail "the Chinese shortcut is left after uninstalling"
 say "installed into and uninstalled from $zh_dir in Chinese: shortcut \"$zh\""
+
+# 7. Reinstalled in the other language, into the same folder: the first
+# language's shortcut goes with it. The folders are ASCII, for run_bat, with
+# spaces, which /D= and _?= take unquoted.
+a_dir='C:\HT7250 A'
+a=$prefix/drive_c/HT7250\ A
+b_dir='C:\Tools\HT7250 B'
+b=$prefix/drive_c/Tools/HT7250\ B
+run_bat "$(winpath "$setup") /S /LANG=1033 /D=$a_dir" || fail "the English install into $a_dir exited with $?"
+got=$(shortcuts) || exit 1
+[ "$got" = "$name" ] || fail "after an English install the shortcuts are: $got"
+run_bat "$(winpath "$setup") /S /LANG=2052 /D=$a_dir" || fail "the Chinese reinstall into $a_dir exited with $?"
+got=$(shortcuts) || exit 1
+[ "$got" = "$zh" ] || fail "after a Chinese reinstall over the English one the shortcuts are: $got"
+say "reinstalled in Chinese over English in $a_dir: the shortcut \"$zh\" alone"
+
+# Into a second folder: the first install goes first, through its own
+# uninstaller, with its shortcut; one install is listed, the second, whole.
+cp -a "$a" "$dir/leftover"
+run_bat "$(winpath "$setup") /S /LANG=1033 /D=$b_dir" || fail "the install into $b_dir exited with $?"
+[ ! -e "$a" ] || fail "the install into $b_dir left $a_dir: $(cd "$a" && find .)"
+[ "$(entry InstallLocation)" = "$b_dir" ] || fail "after the install into $b_dir the entry names \"$(entry InstallLocation)\""
+got=$(shortcuts) || exit 1
+[ "$got" = "$name" ] || fail "after the install into $b_dir the shortcuts are: $got"
+whole "$b" || fail "the install into $b_dir is not the package whole"
+# The first folder's uninstaller, left behind (a copy of the folder put
+# back, say), run at the end as its registration ran it: it takes its own
+# folder away, and leaves the second install listed, its shortcut and its
+# files.
+cp -a "$dir/leftover" "$a"
+status=0
+run_bat "\"$a_dir\\uninstall.exe\" /S _?=$a_dir" || status=$?
+[ $status -eq 0 ] || fail "the leftover uninstaller of $a_dir exited with $status"
+[ ! -e "$a" ] || fail "the leftover uninstaller of $a_dir left: $(cd "$a" && find .)"
+[ "$(entry InstallLocation)" = "$b_dir" ] ||
+    fail "after the leftover uninstaller of $a_dir the entry names \"$(entry InstallLocation)\""
+[ "$(entry QuietUninstallString)" = "\"$b_dir\\uninstall.exe\" /S _?=$b_dir" ] ||
+    fail "after the leftover uninstaller of $a_dir the entry runs $(entry QuietUninstallString)"
+got=$(shortcuts) || exit 1
+[ "$got" = "$name" ] || fail "after the leftover uninstaller of $a_dir the shortcuts are: $got"
+whole "$b" || fail "after the leftover uninstaller of $a_dir the install in $b_dir is not whole"
+say "installed into $b_dir after $a_dir: $a_dir went first; its leftover uninstaller left $b_dir listed and whole"
+uninstall
+[ ! -e "$prefix/drive_c/Tools" ] || fail "left after uninstalling from $b_dir: $(cd "$prefix/drive_c/Tools" && find .)"
+got=$(shortcuts) || exit 1
+[ -z "$got" ] || fail "shortcuts left after the last uninstall: $got"

@@ -1,0 +1,98 @@
+// What the installed-package harness asks of Windows itself, under Wine:
+//
+//   win_probe.exe run VALUE    runs a command line of the package's Apps &
+//                              features entry (e.g. QuietUninstallString) as
+//                              Windows and management tools do: the text as
+//                              it is, through CreateProcess, waiting for the
+//                              program; its exit code becomes this one's
+//   win_probe.exe target LNK   prints the path a shortcut starts, in UTF-8,
+//                              as the shell resolves it
+//
+// Exit code 125 when the value, the program or the shortcut cannot be had.
+#include <cstdio>
+#include <string>
+
+#include <windows.h>
+#include <shlobj.h>
+
+namespace {
+
+const int Failed = 125;
+
+int runRegistered(const wchar_t *value)
+{
+    const wchar_t *key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ht7250-tool";
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, value, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        std::fwprintf(stderr, L"win_probe: the entry has no %ls\n", value);
+        return Failed;
+    }
+    std::wstring line(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, value, RRF_RT_REG_SZ, nullptr, line.data(), &size) != ERROR_SUCCESS)
+        return Failed;
+    line.resize(wcslen(line.c_str()));
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
+        std::fwprintf(stderr, L"win_probe: cannot start %ls (error %lu)\n", line.c_str(), GetLastError());
+        return Failed;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = Failed;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return int(code);
+}
+
+// From the item list, which holds the long names: Wine keeps the path beside
+// it in the ANSI code page only, "???" for Chinese.
+bool targetPath(IShellLinkW *link, wchar_t *path)
+{
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (FAILED(link->GetIDList(&items)) || !items)
+        return false;
+    const bool ok = SHGetPathFromIDListW(items, path) && path[0];
+    CoTaskMemFree(items);
+    return ok;
+}
+
+int printTarget(const wchar_t *lnk)
+{
+    if (FAILED(CoInitialize(nullptr)))
+        return Failed;
+    IShellLinkW *link = nullptr;
+    IPersistFile *file = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    const bool ok = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                               reinterpret_cast<void **>(&link)))
+        && SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)))
+        && SUCCEEDED(file->Load(lnk, STGM_READ))
+        && targetPath(link, path);
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    if (!ok) {
+        std::fwprintf(stderr, L"win_probe: %ls is no shortcut with a path\n", lnk);
+        return Failed;
+    }
+    char utf8[4 * MAX_PATH];
+    const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::fwrite(utf8, 1, n > 0 ? std::size_t(n - 1) : 0, stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    if (argc == 3 && std::wstring(argv[1]) == L"run")
+        return runRegistered(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"target")
+        return printTarget(argv[2]);
+    std::fwprintf(stderr, L"usage: win_probe run VALUE | win_probe target LNK\n");
+    return Failed;
+}
