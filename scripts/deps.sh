@@ -27,6 +27,15 @@ TEST_PACKAGES=(mbpoll python3-pymodbus python3-serial-asyncio socat locales)
 TEST_PACKAGES+=(desktop-file-utils lintian dpkg-dev)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 TEST_PACKAGES+=(clang libclang-rt-14-dev)
+# The Windows build and its tests (packaging/windows/test.sh): mingw-w64 and
+# Wine; NSIS for the installer; osslsigncode, which signs it, and openssl,
+# which makes the signing test's throwaway certificate; a virtual display,
+# clicks and screenshots for the installed tool; python3 reads the form's
+# geometry, and python3-pefile the version resources and manifests; what
+# building Qt for Windows takes, asked for there, where sudo may still ask
+# for a password.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis osslsigncode openssl python3 python3-pefile
+    xvfb xdotool imagemagick qt6-base-dev-tools dpkg-dev xz-utils)
 
 # --- Steps -------------------------------------------------------------------
 

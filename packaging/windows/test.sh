@@ -9,12 +9,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/deps.sh"
 
-# mingw-w64 and Wine; NSIS for the installer; a virtual display, clicks and
-# screenshots for the installed tool; python3 reads the form's geometry;
-# what building Qt for Windows takes, asked for here, where sudo may still
-# ask for a password; the fonts the layout tests measure.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis python3 xvfb xdotool imagemagick
-    qt6-base-dev-tools dpkg-dev xz-utils)
+# WINDOWS_PACKAGES (scripts/deps.sh), and the fonts the layout tests measure.
 ensure_packages --for "the Windows build and its tests" "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 # Everything a test looks for is installed: a gap fails, not skips.
 export HT_TESTS_NEED_ALL=1
