@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +56,43 @@ std::uint16_t parseRegisterValue(const std::string &option, const std::string &t
     return static_cast<std::uint16_t>(parseInteger(option, text, -32768, 65535));
 }
 
+// "1-8", "3,7", "1,4-6": addresses 1 to 250, each once.
+std::vector<std::uint8_t> parseStations(const std::string &option, const std::string &list)
+{
+    std::vector<std::uint8_t> stations;
+    std::istringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const auto dash = item.find('-');
+        const long long first = parseInteger(option, item.substr(0, dash), 1, 250);
+        const long long last = dash == std::string::npos ? first : parseInteger(option, item.substr(dash + 1), first, 250);
+        for (long long a = first; a <= last; ++a) {
+            if (std::find(stations.begin(), stations.end(), std::uint8_t(a)) != stations.end())
+                throw BadOption(option + " names station " + std::to_string(a) + " twice");
+            stations.push_back(std::uint8_t(a));
+        }
+    }
+    if (stations.empty() || list.back() == ',')
+        throw BadOption(option + " wants a list such as 1-8 or 3,7, not '" + list + "'");
+    return stations;
+}
+
+// "N", "N@FROM", "N@FROM-TO"
+Silence parseSilence(const std::string &option, const std::string &text)
+{
+    Silence s;
+    const auto at = text.find('@');
+    s.station = std::uint8_t(parseInteger(option, text.substr(0, at), 1, 250));
+    if (at != std::string::npos) {
+        const std::string span = text.substr(at + 1);
+        const auto dash = span.find('-');
+        s.from = unsigned(parseInteger(option + " FROM", span.substr(0, dash), 1, 1000000000));
+        if (dash != std::string::npos)
+            s.to = unsigned(parseInteger(option + " TO", span.substr(dash + 1), s.from, 1000000000));
+    }
+    return s;
+}
+
 void parseFaults(Faults &faults, const std::string &list)
 {
     std::istringstream in(list);
@@ -71,6 +109,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
 {
     ParsedOptions parsed;
     Options &o = parsed.options;
+    bool addressGiven = false;
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             std::string name = args[i];
@@ -105,8 +144,24 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
                     throw BadOption("--link needs a path");
             } else if (name == "--address") {
                 o.address = static_cast<std::uint8_t>(parseInteger(name, next(), 1, 250));
+                addressGiven = true;
             } else if (name == "--second-address") {
                 o.secondAddress = static_cast<std::uint8_t>(parseInteger(name, next(), 1, 249));
+            } else if (name == "--stations") {
+                o.stations = parseStations(name, next());
+            } else if (name == "--step") {
+                const std::string &v = next();
+                const auto comma = v.find(',');
+                if (comma == std::string::npos)
+                    throw BadOption("--step wants T,H, not '" + v + "'");
+                o.step = {std::int32_t(std::lround(parseDouble(name + " T", v.substr(0, comma), -100, 100) * 100)),
+                          std::int32_t(std::lround(parseDouble(name + " H", v.substr(comma + 1), -100, 100) * 100))};
+            } else if (name == "--silent-station") {
+                o.silences.push_back(parseSilence(name, next()));
+            } else if (name == "--line-timing") {
+                o.lineTiming = flag();
+            } else if (name == "--turnaround-ms") {
+                o.turnaroundUs = int(std::lround(parseDouble(name, next(), 0, 1000) * 1000));
             } else if (name == "--temp") {
                 o.registers[Temperature] = parseHundredths(name, next(), -327.68, 327.67);
             } else if (name == "--humidity") {
@@ -159,6 +214,12 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
             throw BadOption("--link PATH is required");
         if (o.secondAddress != 0 && o.secondAddress == o.address)
             throw BadOption("--second-address must differ from --address");
+        if (!o.stations.empty() && (addressGiven || o.secondAddress != 0))
+            throw BadOption("--stations names every sensor on the line; leave out --address and --second-address");
+        const std::vector<std::uint8_t> addresses = lineAddresses(o);
+        for (const Silence &s : o.silences)
+            if (std::find(addresses.begin(), addresses.end(), s.station) == addresses.end())
+                throw BadOption("--silent-station " + std::to_string(s.station) + " is no station on the line");
         if (o.comeBackMs >= 0 && o.vanishAfter == 0)
             throw BadOption("--come-back-ms needs --vanish-after");
     } catch (const BadOption &e) {
@@ -166,6 +227,15 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
         parsed.error = e.what();
     }
     return parsed;
+}
+
+std::vector<std::uint8_t> lineAddresses(const Options &o)
+{
+    if (!o.stations.empty())
+        return o.stations;
+    if (o.secondAddress != 0)
+        return {o.address, o.secondAddress};
+    return {o.address};
 }
 
 std::string usage(const std::string &program)
@@ -182,6 +252,20 @@ std::string usage(const std::string &program)
         "                       same registers: it alone answers N, and both answer\n"
         "                       250 at once, their replies colliding on the line\n"
         "                       (a bit is 0 where either sends 0)\n"
+        "  --stations LIST      several sensors on the line, at the addresses of LIST\n"
+        "                       (1-8, 3,7 or 1,4-6; in place of --address), all with\n"
+        "                       the registers below; all answer 250 at once\n"
+        "  --step T,H           each further station of --stations reads T ℃ and\n"
+        "                       H %Rh more than the one before (default 0,0)\n"
+        "  --silent-station N[@FROM[-TO]]\n"
+        "                       station N answers nothing, as a dead sensor: from the\n"
+        "                       start, or from the FROM-th request to its address\n"
+        "                       (counted from 1) to the TO-th; may be repeated\n"
+        "  --line-timing        pace replies as the line would: the request's own line\n"
+        "                       time, the turnaround, then a character every 10 bits\n"
+        "                       at the line's rate\n"
+        "  --turnaround-ms T    with --line-timing: from the end of a request to the\n"
+        "                       start of its reply (0 to 1000, default 1)\n"
         "  --temp T             measured temperature in ℃ (default 25.34)\n"
         "  --humidity H         measured humidity in %Rh (default 55.30)\n"
         "  --temp-offset T      temperature calibration offset (default 0.00)\n"

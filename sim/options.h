@@ -1,8 +1,10 @@
 #pragma once
 #include "drift.h"
 #include "faults.h"
+#include "line.h"
 #include "sensor.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,15 @@ struct Options
     std::uint8_t address = 1;
     // A second sensor on the same line, with the same registers; 0: none.
     std::uint8_t secondAddress = 0;
+    // Every sensor on the line, in place of address and secondAddress.
+    std::vector<std::uint8_t> stations;
+    // How much more each further station reads, in hundredths of ℃ and %Rh.
+    std::array<std::int32_t, 2> step{0, 0};
+    std::vector<Silence> silences;
+    // Replies paced at the line's rate, 10 bits a character, after the
+    // request's own line time and the sensor's turnaround.
+    bool lineTiming = false;
+    int turnaroundUs = 1000;
     // Measured 25.34 ℃ and 55.30 %Rh, no offsets, 9600 baud, then the three others.
     RegisterFile registers{2534, 5530, 0, 0, 9600, 1, 4095, 750};
     // Answer whatever rate the client has set on the line.
@@ -28,6 +39,9 @@ struct Options
     std::uint32_t seed = 1;
     bool log = false;
 };
+
+// The addresses of the sensors on the line.
+std::vector<std::uint8_t> lineAddresses(const Options &options);
 
 struct ParsedOptions
 {

@@ -48,25 +48,21 @@ std::string hex(const Bytes &bytes)
     return text;
 }
 
-// Two sensors sending at once: the line is idle high and each bit is 0
-// where either drives it low; the longer reply goes on alone.
-Bytes collide(const Bytes &a, const Bytes &b)
+// A character on the line: start bit, 8 data bits, stop bit.
+constexpr int BitsPerCharacter = 10;
+
+OutputQueue::Clock::duration characterTime(unsigned rate)
 {
-    Bytes line(std::max(a.size(), b.size()), 0xFF);
-    for (std::size_t i = 0; i < line.size(); ++i)
-        line[i] = std::uint8_t((i < a.size() ? a[i] : 0xFF) & (i < b.size() ? b[i] : 0xFF));
-    return line;
+    return std::chrono::nanoseconds(1000000000LL * BitsPerCharacter / (rate == 0 ? 9600 : rate));
 }
 
 class Server
 {
 public:
     explicit Server(const Options &options)
-        : o_(options), sensor_(options.address, options.registers), drift_(sensor_, options.drift),
+        : o_(options), line_(lineAddresses(options), options.registers, options.step, options.silences, options.drift),
           rng_(options.seed)
     {
-        if (options.secondAddress != 0)
-            second_.emplace(options.secondAddress, options.registers);
     }
 
     int run(int stopFd);
@@ -75,15 +71,14 @@ private:
     void appear();
     void vanish(Clock::time_point now);
     void readRequests(Clock::time_point now);
-    void queueReply(Bytes reply, Clock::time_point now);
+    void queueReply(Bytes reply, std::size_t requestLength, Clock::time_point now);
     Bytes randomBytes(std::size_t n);
     void log(std::string_view what, const Bytes &bytes) const;
-    int timeoutMs(Clock::time_point now) const;
+    // How long poll may sleep; nothing for no limit.
+    std::optional<Clock::duration> timeout(Clock::time_point now) const;
 
     const Options &o_;
-    Sensor sensor_;
-    std::optional<Sensor> second_; // on the same line
-    Drift drift_;
+    Line line_;
     std::mt19937 rng_;
     PtyLink link_;
     Bytes input_;
@@ -133,22 +128,29 @@ void Server::log(std::string_view what, const Bytes &bytes) const
         std::cerr << what << ' ' << hex(bytes) << std::endl;
 }
 
-void Server::queueReply(Bytes reply, Clock::time_point now)
+void Server::queueReply(Bytes reply, std::size_t requestLength, Clock::time_point now)
 {
     log("tx", reply);
-    const milliseconds delay(o_.delayMs);
+    Clock::duration delay = milliseconds(o_.delayMs);
+    Clock::duration pace{};
+    if (o_.lineTiming) {
+        // The pty brought the request at once; on the line its last
+        // character comes a request's line time after the first.
+        pace = characterTime(link_.lineRate());
+        delay += pace * std::ptrdiff_t(requestLength) + std::chrono::microseconds(o_.turnaroundUs);
+    }
     if (o_.faults.split) {
         for (std::size_t i = 0; i < reply.size(); ++i)
-            output_.push(Bytes{reply[i]}, i == 0 ? delay : SplitGap, now);
+            output_.push(Bytes{reply[i]}, i == 0 ? delay : Clock::duration(SplitGap), now, pace);
     } else {
-        output_.push(std::move(reply), delay, now);
+        output_.push(std::move(reply), delay, now, pace);
     }
     if (o_.faults.noise) {
         std::uniform_int_distribution<std::size_t> length(1, 16);
-        output_.push(randomBytes(length(rng_)), NoiseGap, now);
+        output_.push(randomBytes(length(rng_)), NoiseGap, now, pace);
     }
     if (o_.noiseBurst > 0 && !burstSent_) {
-        output_.push(randomBytes(o_.noiseBurst), NoiseGap, now);
+        output_.push(randomBytes(o_.noiseBurst), NoiseGap, now, pace);
         burstSent_ = true;
     }
 }
@@ -170,27 +172,20 @@ void Server::readRequests(Clock::time_point now)
         // Sent at another rate, these bytes would be garbage on a real line:
         // no answer and nothing applied.
         const unsigned rate = link_.lineRate();
-        bool heard = false;
-        Bytes reply;
-        for (Sensor *sensor : {&sensor_, second_ ? &*second_ : nullptr}) {
-            if (!sensor || (!o_.anyRate && rate != sensor->reg(BaudRate)))
-                continue;
-            heard = true;
-            reply = collide(reply, respond(*sensor, o_.faults, request));
-        }
-        if (!heard) {
+        Line::Answer answer = line_.handle(request, rate, o_.anyRate, o_.faults);
+        if (!answer.heard) {
             log("ignored at " + std::to_string(rate) + " baud:", request);
             continue;
         }
         log("rx", request);
-        if (!reply.empty()) {
-            queueReply(std::move(reply), now);
+        if (!answer.reply.empty()) {
+            queueReply(std::move(answer.reply), len, now);
             ++replies_;
         }
     }
 }
 
-int Server::timeoutMs(Clock::time_point now) const
+std::optional<OutputQueue::Clock::duration> Server::timeout(Clock::time_point now) const
 {
     std::optional<Clock::time_point> next;
     auto consider = [&](Clock::time_point t) {
@@ -210,9 +205,8 @@ int Server::timeoutMs(Clock::time_point now) const
     if (drainSince_)
         consider(now + milliseconds(1));
     if (!next)
-        return -1;
-    const auto ms = std::chrono::ceil<milliseconds>(*next - now).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+        return std::nullopt;
+    return std::clamp<Clock::duration>(*next - now, Clock::duration::zero(), std::chrono::seconds(60));
 }
 
 int Server::run(int stopFd)
@@ -229,7 +223,15 @@ int Server::run(int stopFd)
                 if (const auto due = output_.due(); due && *due <= before)
                     fds[1].events |= POLLOUT;
             }
-            if (::poll(fds, link_.isOpen() ? 2 : 1, timeoutMs(before)) < 0) {
+            // To the microsecond: at 19200 baud a character takes 0.52 ms.
+            const std::optional<Clock::duration> wait = timeout(before);
+            timespec ts{};
+            if (wait) {
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wait).count();
+                ts.tv_sec = ns / 1000000000;
+                ts.tv_nsec = ns % 1000000000;
+            }
+            if (::ppoll(fds, link_.isOpen() ? 2 : 1, wait ? &ts : nullptr, nullptr) < 0) {
                 if (errno == EINTR)
                     continue;
                 throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
@@ -240,7 +242,7 @@ int Server::run(int stopFd)
 
             if (o_.drift) {
                 while (now >= started_ + std::chrono::seconds(driftSecond_ + 1))
-                    drift_.apply(sensor_, ++driftSecond_);
+                    line_.drift(++driftSecond_);
             }
             if (comeBackAt_ && now >= *comeBackAt_) {
                 comeBackAt_.reset();

@@ -92,6 +92,8 @@ private slots:
     void idleWithoutSpinning();
     void timingFaults_data();
     void timingFaults();
+    void lineTiming_data();
+    void lineTiming();
     void noiseFollowsItsSeed();
     void noiseBurstOfOneMebibyte();
     void driftShowsWhilePolling();
@@ -313,6 +315,48 @@ void TstSim::timingFaults()
     }
 }
 
+void TstSim::lineTiming_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("turnaroundMs");
+    QTest::newRow("2400, turnaround 1 ms") << 2400 << "1";
+    QTest::newRow("19200, turnaround 1 ms") << 19200 << "1";
+    QTest::newRow("19200, turnaround 10 ms") << 19200 << "10";
+}
+
+// The reply takes what the line would: the request's 8 characters, the
+// turnaround, then its own 15, each of 10 bits.
+void TstSim::lineTiming()
+{
+    QFETCH(int, rate);
+    QFETCH(QString, turnaroundMs);
+    SimProcess sim;
+    QVERIFY2(sim.start({"--any-rate", "--line-timing", "--turnaround-ms", turnaroundMs}), qPrintable(sim.errorString()));
+    PtyClient line(sim.linkPath());
+    QVERIFY(line.isOpen());
+    QVERIFY(line.setSpeed(rate));
+    const double character = 10000.0 / rate; // ms
+    const double firstDue = 9 * character + turnaroundMs.toDouble();
+    const double spreadDue = 14 * character;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(line.send(ReadFive));
+        const QByteArray first = line.read(1, ReplyWaitMs);
+        const double latency = double(clock.nsecsElapsed()) / 1e6;
+        const QByteArray rest = line.read(ReplyFive.size() - 1, ReplyWaitMs);
+        const double spread = double(clock.nsecsElapsed()) / 1e6 - latency;
+        QCOMPARE(hex(first + rest), hex(ReplyFive));
+        const QString said = QStringLiteral("first byte after %1 ms (due %2), the rest over %3 ms (due %4)")
+                                 .arg(latency).arg(firstDue).arg(spread).arg(spreadDue);
+        // Never early; late only by a loaded machine's scheduling, a byte
+        // closer to the one before by half a character at most.
+        QVERIFY2(latency >= firstDue - 0.2 && latency + spread >= firstDue + spreadDue - 0.2, qPrintable(said));
+        QVERIFY2(spread >= spreadDue - character / 2 - 0.2, qPrintable(said));
+        QVERIFY2(latency + spread <= 1.5 * (firstDue + spreadDue) + 50, qPrintable(said));
+    }
+}
+
 void TstSim::noiseFollowsItsSeed()
 {
     auto noiseWith = [](const QString &seed) {
@@ -492,6 +536,13 @@ void TstSim::badOptions_data()
     QTest::newRow("settle beyond what the sensor measures") << QStringList{"--settle-to", "24.3,101"} << "--settle-to H";
     QTest::newRow("settle time 0") << QStringList{"--settle-s", "0"} << "--settle-s";
     QTest::newRow("come back without vanishing") << QStringList{"--come-back-ms", "5"} << "--vanish-after";
+    QTest::newRow("stations from 0") << QStringList{"--stations", "0-3"} << "--stations";
+    QTest::newRow("stations backwards") << QStringList{"--stations", "5-3"} << "--stations";
+    QTest::newRow("a station twice") << QStringList{"--stations", "1-4,3"} << "station 3 twice";
+    QTest::newRow("stations and an address") << QStringList{"--stations", "1-4", "--address", "7"} << "leave out --address";
+    QTest::newRow("silent, not on the line") << QStringList{"--stations", "1-4", "--silent-station", "5"} << "--silent-station 5";
+    QTest::newRow("silent, ending before it starts") << QStringList{"--silent-station", "1@5-4"} << "--silent-station TO";
+    QTest::newRow("turnaround beyond a second") << QStringList{"--turnaround-ms", "1001"} << "--turnaround-ms";
 }
 
 void TstSim::badOptions()
@@ -515,6 +566,7 @@ void TstSim::help()
     for (const char *option : {"--link", "--address", "--temp", "--humidity", "--temp-offset",
                                "--hum-offset", "--baud", "--any-rate", "--reg", "--drift", "--settle-to", "--settle-s", "--delay-ms",
                                "--fault", "--vanish-after", "--come-back-ms", "--noise-burst", "--seed",
+                               "--stations", "--step", "--silent-station", "--line-timing", "--turnaround-ms",
                                "--log"})
         QVERIFY2(f.out.contains(QLatin1String(option)), option);
     for (const char *fault : {"bad-crc", "exception", "silent", "short", "noise", "split"})

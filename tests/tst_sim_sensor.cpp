@@ -3,6 +3,7 @@
 #include "drift.h"
 #include "faults.h"
 #include "framing.h"
+#include "line.h"
 #include "options.h"
 #include "output_queue.h"
 #include "sensor.h"
@@ -58,6 +59,9 @@ private slots:
     void settlesOnItsTarget_data();
     void settlesOnItsTarget();
     void outputGapsCountFromThePreviousChunk();
+    void pacedChunkGoesAByteAtATime();
+    void stationsOnOneLine_data();
+    void stationsOnOneLine();
 };
 
 // Published CRC-16/MODBUS check values and frames, so the simulator's CRC is
@@ -283,6 +287,99 @@ void TstSimSensor::outputGapsCountFromThePreviousChunk()
 
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
+}
+
+void TstSimSensor::pacedChunkGoesAByteAtATime()
+{
+    int pipeFds[2];
+    QCOMPARE(::pipe2(pipeFds, O_NONBLOCK), 0);
+    auto drain = [&] {
+        char buf[64];
+        const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        return n > 0 ? QByteArray(buf, n) : QByteArray();
+    };
+
+    OutputQueue out;
+    const auto t0 = OutputQueue::Clock::now();
+    out.push({'a', 'b', 'c', 'd'}, 4ms, t0, 1ms);
+    out.push({'e'}, 0ms, t0, 1ms);
+    // A byte has come once its last bit has.
+    QVERIFY(out.due() == t0 + 5ms);
+    QVERIFY(out.flush(pipeFds[1], t0 + 4ms));
+    QCOMPARE(drain(), QByteArray());
+    QVERIFY(out.flush(pipeFds[1], t0 + 5ms));
+    QCOMPARE(drain(), QByteArray("a"));
+    QVERIFY(out.due() == t0 + 6ms);
+    // A little late: the next byte keeps its time.
+    QVERIFY(out.flush(pipeFds[1], t0 + 6400us));
+    QCOMPARE(drain(), QByteArray("b"));
+    QVERIFY(out.due() == t0 + 7ms);
+    // Woken late by more than half a character: one byte, and the rest
+    // keep their spacing from it.
+    QVERIFY(out.flush(pipeFds[1], t0 + 8500us));
+    QCOMPARE(drain(), QByteArray("c"));
+    QVERIFY(out.due() == t0 + 9500us);
+    QVERIFY(out.flush(pipeFds[1], t0 + 9500us));
+    QCOMPARE(drain(), QByteArray("d"));
+    // The next chunk's first byte takes its own character time.
+    QVERIFY(out.due() == t0 + 10500us);
+    QVERIFY(out.flush(pipeFds[1], t0 + 10400us));
+    QCOMPARE(drain(), QByteArray());
+    QVERIFY(out.flush(pipeFds[1], t0 + 10500us));
+    QCOMPARE(drain(), QByteArray("e"));
+    QVERIFY(out.empty());
+
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+}
+
+void TstSimSensor::stationsOnOneLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("requests"); // in order, to the same line
+    QTest::addColumn<QStringList>("replies");  // what the line carries back for each
+
+    const QString read1 = "01 03 00 00 00 02 C4 0B", read3 = "03 03 00 00 00 02 C5 E9",
+                  read9 = "09 03 00 00 00 02 C5 43", address = "FA 03 00 00 00 01 91 81";
+    // 25.34 and 55.30, then 0.10 ℃ and 0.05 %Rh more a station.
+    QTest::newRow("each station its own values")
+        << QStringList{"--stations", "1-3", "--step", "0.1,0.05"} << QStringList{read1, read3}
+        << QStringList{"01 03 04 09 E6 15 9A 96 A3", "03 03 04 09 FA 15 A4 F5 75"};
+    QTest::newRow("nobody at 9") << QStringList{"--stations", "1,3"} << QStringList{read9} << QStringList{""};
+    // 01 03 02 09 E6 3F 9E and 03 03 02 09 F0 C7 90 (register 0 from each,
+    // each its own address first), each bit the AND.
+    QTest::newRow("250 answered by all at once")
+        << QStringList{"--stations", "1,3", "--step", "0.1,0"} << QStringList{address} << QStringList{"01 03 02 09 E0 07 90"};
+    QTest::newRow("silent from the start, at 250 too")
+        << QStringList{"--stations", "1,3", "--silent-station", "3"} << QStringList{read3, address, read1}
+        << QStringList{"", "01 03 02 09 E6 3F 9E", "01 03 04 09 E6 15 9A 96 A3"};
+    QTest::newRow("silent for its 2nd and 3rd request")
+        << QStringList{"--stations", "1-3", "--silent-station", "3@2-3"} << QStringList{read3, read3, read1, read3, read3}
+        << QStringList{"03 03 04 09 E6 15 9A B5 63", "", "01 03 04 09 E6 15 9A 96 A3", "", "03 03 04 09 E6 15 9A B5 63"};
+    QTest::newRow("silent from its 2nd request on")
+        << QStringList{"--stations", "3", "--silent-station", "3@2"} << QStringList{read3, read3, read3}
+        << QStringList{"03 03 04 09 E6 15 9A B5 63", "", ""};
+    QTest::newRow("--second-address is a line of two")
+        << QStringList{"--address", "1", "--second-address", "3"} << QStringList{read3, address}
+        << QStringList{"03 03 04 09 E6 15 9A B5 63", "01 03 02 09 E6 06 1E"};
+}
+
+void TstSimSensor::stationsOnOneLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, replies);
+    const ParsedOptions parsed = parseWithLink(args);
+    QVERIFY2(parsed.outcome == ParsedOptions::Run, parsed.error.c_str());
+    const Options &o = parsed.options;
+    Line line(lineAddresses(o), o.registers, o.step, o.silences, o.drift);
+    for (int i = 0; i < requests.size(); ++i) {
+        const Line::Answer a = line.handle(bytes(requests[i]), 9600, false, o.faults);
+        QVERIFY(a.heard);
+        QCOMPARE(hex(a.reply), replies[i]);
+    }
+    // At another rate nobody hears anything.
+    QVERIFY(!line.handle(bytes(requests[0]), 19200, false, o.faults).heard);
 }
 
 QTEST_APPLESS_MAIN(TstSimSensor)
