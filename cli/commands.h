@@ -17,6 +17,8 @@ struct Command {
     const char *name;
     int (*run)(const QStringList &args); // the arguments after the name
     const char *summary;
+    // Instead of run: the library that holds it, ht7250-<name> (command_library.h).
+    const char *library = nullptr;
 };
 
 int runFind(const QStringList &args);

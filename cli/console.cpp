@@ -63,6 +63,12 @@ bool stderrIsTerminal()
 #endif
 }
 
+void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        printErr(message);
+}
+
 int usageError(const QString &command, const QString &message)
 {
     printErr(QStringLiteral("ht7250 %1: %2").arg(command, message));

@@ -18,6 +18,11 @@ void appendUtf8(std::string &out, const QString &text);
 void printErrRaw(const QString &text);
 bool stderrIsTerminal();
 
+// Qt's own messages: only the critical ones, on stderr. The serial layer
+// tells the window's terminal why an open failed, and a platform plugin
+// its own troubles; the companion's messages say what matters.
+void quietQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
 // "ht7250 read: <message>", and a pointer to the subcommand's help.
 int usageError(const QString &command, const QString &message);
 

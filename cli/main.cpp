@@ -1,6 +1,9 @@
 // ht7250: the HT7250 sensor tool's command-line companion.
 #include <QCoreApplication>
 
+#include <cstring>
+
+#include "command_library.h"
 #include "commands.h"
 #include "console.h"
 #include "exit_codes.h"
@@ -16,6 +19,7 @@ const cli::Command Commands[] = {
     {"set", cli::runSet, "write an offset or the baud rate, and read it back"},
     {"address", cli::runAddress, "read the bus address, or change it"},
     {"calibrate", cli::runCalibrate, "settle beside a reference, write the offsets and check them"},
+    {"certificate", nullptr, "write the calibration certificate of a record, as PDF and HTML", "ht7250-certificate"},
 };
 
 QString generalHelp()
@@ -28,7 +32,7 @@ QString generalHelp()
         "\n"
         "Commands:\n");
     for (const cli::Command &c : Commands)
-        text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.name).leftJustified(10), QLatin1String(c.summary));
+        text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.name).leftJustified(12), QLatin1String(c.summary));
     text += QStringLiteral(
         "\n"
         "'ht7250 COMMAND --help' tells more; 'ht7250 --version' gives the version.\n")
@@ -36,12 +40,18 @@ QString generalHelp()
     return text;
 }
 
-// The serial layer tells the window's terminal why an open failed; here the
-// command says it in its own message.
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+// A subcommand in a library of its own runs as main() would, before any
+// application object is made: it makes the one it needs.
+int runLibrary(const cli::Command &c, int argc, char *argv[])
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        cli::printErr(message);
+    cli::prepareConsole();
+    const cli::LoadedCommand loaded =
+        cli::loadCommandLibrary(cli::commandLibraryPaths(cli::executableDir(), QLatin1String(c.library)));
+    if (!loaded.main) {
+        cli::printErr(QStringLiteral("ht7250 %1: %2").arg(QLatin1String(c.name), loaded.error));
+        return cli::Failed;
+    }
+    return loaded.main(argc, argv);
 }
 
 } // namespace
@@ -49,6 +59,10 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 int main(int argc, char *argv[])
 {
     markRunning("ht7250");
+    if (argc > 1)
+        for (const cli::Command &c : Commands)
+            if (c.library && std::strcmp(argv[1], c.name) == 0)
+                return runLibrary(c, argc, argv);
     // Qt's own event loop rather than GLib's: per read, half the system
     // calls (GLib wakes its loop each time the port's write notifier is
     // switched), a fifth less CPU while polling.
@@ -56,7 +70,7 @@ int main(int argc, char *argv[])
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     cli::prepareConsole();
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(cli::quietQtMessages);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         cli::printErr(generalHelp());

@@ -23,6 +23,9 @@ BUILD_PACKAGES=("${COMPILE_PACKAGES[@]}" "${FONT_PACKAGES[@]}")
 # What the tests add: peers and the locale tool. pymodbus only recommends
 # its serial transport, and without it the pymodbus peer tests skip.
 TEST_PACKAGES=(mbpoll python3-pymodbus python3-serial-asyncio socat locales)
+# The calibration certificate read back as a PDF reader reads it, and the
+# CJK face whose glyphs its text layer maps back to the right characters.
+TEST_PACKAGES+=(poppler-utils fonts-wqy-microhei)
 # The install and package checks: desktop-entry validator, lintian, dpkg-shlibdeps.
 TEST_PACKAGES+=(desktop-file-utils lintian dpkg-dev)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.

@@ -57,6 +57,12 @@ expect "ht7250 runs from the tree" "$root/bin/ht7250" --version
 # The companion is for the console and for scripts: no window toolkit under it.
 links_core_only() { ! ldd "$1" | grep -E 'libQt6(Gui|Widgets)'; }
 expect "ht7250 links Qt Core and Qt SerialPort only" links_core_only "$root/bin/ht7250"
+# The certificate's Qt Gui is in a library of its own, which ht7250 finds
+# from its own folder.
+certificate=$(find "$root/lib" -name ht7250-certificate.so)
+expect "the certificate's library is installed" test -f "$certificate"
+expect "the certificate's library finds Qt by the system's paths" no_runpath "$certificate"
+expect "ht7250 certificate runs from the tree" "$root/bin/ht7250" certificate --help
 # man's own check of the page, as lintian runs it.
 man_clean() { local out; out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null) && [ -z "$out" ] || { echo "$out"; false; }; }
 expect "ht7250's manual page renders without warnings" man_clean "$root/share/man/man1/ht7250.1.gz"
