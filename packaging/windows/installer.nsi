@@ -34,7 +34,8 @@ VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${NAME_EN}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
-VIAddVersionKey /LANG=1033 "FileDescription" "${NAME_EN} ${VERSION} installer"
+; The uninstaller, written from the installer's own image, has the same.
+VIAddVersionKey /LANG=1033 "FileDescription" "${NAME_EN} ${VERSION} installer and uninstaller"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 
@@ -194,14 +195,22 @@ Function Preflight
     Call WaitForPrograms
 FunctionEnd
 
-; The registration's folder, without a backslash at its end: $R5 := it, or
-; "" when nothing is registered.
+; A folder without the backslash at its end that the directory page and
+; NSIS's own uninstaller copy may leave, so that two names of one folder
+; compare equal; a drive's root keeps it.
+!macro TrimBackslash var
+    StrCpy $R6 ${var} 1 -1
+    StrLen $R7 ${var}
+    StrCmp $R6 "\" 0 +3
+    IntCmp $R7 3 +2 +2
+    StrCpy ${var} ${var} -1
+!macroend
+
+; The registration's folder: $R5 := it, or "" when nothing is registered.
 !macro Registered un
 Function ${un}Registered
     ReadRegStr $R5 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $R6 $R5 1 -1
-    StrCmp $R6 "\" 0 +2
-    StrCpy $R5 $R5 -1
+    !insertmacro TrimBackslash $R5
 FunctionEnd
 !macroend
 !insertmacro Registered ""
@@ -320,6 +329,7 @@ FunctionEnd
 
 Section
     SetShellVarContext all
+    !insertmacro TrimBackslash $INSTDIR
     Call RemoveEarlierInstall
     Call CountNewFolders
     !insertmacro InstallFiles
@@ -351,9 +361,7 @@ SectionEnd
 ; another folder removes its own files only: the entry, and the shortcuts
 ; it records, are another install's.
 Function un.onInit
-    StrCpy $R6 $INSTDIR 1 -1
-    StrCmp $R6 "\" 0 +2
-    StrCpy $INSTDIR $INSTDIR -1
+    !insertmacro TrimBackslash $INSTDIR
     Call un.Registered
     StrCpy $R9 0
     StrCmp $R5 $INSTDIR 0 not_ours
