@@ -30,7 +30,8 @@
 # 6. installs in Chinese (/LANG=2052) into a new folder two levels deep with
 #    Chinese names and spaces, and uninstalls: no folder it made is left;
 # 7. installs in English, then again in Chinese into the same folder, then
-#    into a second folder, which removes the first; the first folder's
+#    into a second folder, refused while the first one's uninstaller fails,
+#    and then removing the first; the first folder's
 #    uninstaller, put back as a leftover and run at the end, leaves the
 #    second install listed and whole; no shortcut is ever left without its
 #    target.
@@ -446,6 +447,20 @@ run_bat "$(winpath "$setup") /S /LANG=2052 /D=$a_dir" || fail "the Chinese reins
 got=$(shortcuts) || exit 1
 [ "$got" = "$zh" ] || fail "after a Chinese reinstall over the English one the shortcuts are: $got"
 say "reinstalled in Chinese over English in $a_dir: the shortcut \"$zh\" alone"
+
+# An uninstaller that fails (here a program that exits with 125 in its
+# place) stops the install into another folder: exit code 2, nothing there,
+# the first install still listed.
+cp "$a/uninstall.exe" "$dir/uninstall.exe"
+cp "$probe" "$a/uninstall.exe"
+status=0
+run_bat "$(winpath "$setup") /S /LANG=1033 /D=$b_dir" || status=$?
+[ $status -eq 2 ] || fail "an install into $b_dir while $a_dir would not uninstall exited with $status, not 2"
+[ ! -e "$prefix/drive_c/Tools" ] || fail "an install into $b_dir while $a_dir would not uninstall made $b_dir"
+[ "$(entry InstallLocation)" = "$a_dir" ] ||
+    fail "an install into $b_dir while $a_dir would not uninstall left the entry naming \"$(entry InstallLocation)\""
+cp "$dir/uninstall.exe" "$a/uninstall.exe"
+say "an earlier install whose uninstaller fails stops the install into another folder with exit code 2"
 
 # Into a second folder: the first install goes first, through its own
 # uninstaller, with its shortcut; one install is listed, the second, whole.
