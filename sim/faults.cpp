@@ -19,6 +19,10 @@ bool enableFault(Faults &faults, const std::string &name)
         flag = &Faults::split;
     else if (name == "idle-noise")
         flag = &Faults::idleNoise;
+    else if (name == "keep-old")
+        flag = &Faults::keepOld;
+    else if (name == "bad-echo")
+        flag = &Faults::badEcho;
     else
         return false;
     faults.*flag = true;
@@ -27,7 +31,7 @@ bool enableFault(Faults &faults, const std::string &name)
 
 const char *faultNames()
 {
-    return "bad-crc, exception, silent, short, noise, split, idle-noise";
+    return "bad-crc, exception, silent, short, noise, split, idle-noise, keep-old, bad-echo";
 }
 
 Bytes respond(Sensor &sensor, const Faults &faults, const Bytes &request)
@@ -36,13 +40,18 @@ Bytes respond(Sensor &sensor, const Faults &faults, const Bytes &request)
     if (faults.silent)
         return {};
     Bytes reply;
-    if (!faults.exception)
+    const bool write = request.size() > 1 && request[1] == 6;
+    if (faults.keepOld && write) {
+        Sensor untouched = sensor; // answers as if it took the write, and forgets it
+        reply = untouched.handle(request);
+    } else if (!faults.exception) {
         reply = sensor.handle(request);
-    else if (sensor.listensTo(request[0]) && request[0] != BroadcastAddress)
+    } else if (sensor.listensTo(request[0]) && request[0] != BroadcastAddress) {
         reply = exceptionReply(sensor.address(), request[1], DeviceFailure);
+    }
     if (reply.empty())
         return reply;
-    if (faults.badCrc)
+    if (faults.badCrc || (faults.badEcho && write))
         reply.back() ^= 0xFF;
     if (faults.shortReply)
         reply.resize(reply.size() / 2);

@@ -15,6 +15,8 @@ struct Faults
     bool noise = false;       // random bytes a few ms after each reply
     bool split = false;       // replies written one byte at a time
     bool idleNoise = false;   // random bytes every 100 ms, asked or not
+    bool keepOld = false;     // writes echoed as taken, but nothing changes
+    bool badEcho = false;     // the echo of a write with a wrong CRC; the write is taken
 };
 
 // Turns on the fault of that name; false for a name it does not know.

@@ -110,6 +110,16 @@ void addSensorConversations()
     row("fault short", {"--fault", "short"},
         {{"01 03 00 00 00 05 85 C9", "01 03 0A 09 E6 15 9A"},
          {"01 06 0A 04 4B 00 FD 23", "01 06 0A 04"}});
+    // A write echoed as though taken, the sensor as it was: the offset, the address.
+    row("fault keep-old", {"--fault", "keep-old"},
+        {{"FA 06 0A 00 00 96 1F F7", "01 06 0A 00 00 96 0A 7C"},
+         {"01 03 00 00 00 05 85 C9", "01 03 0A 09 E6 15 9A 00 00 00 00 25 80 F6 F7"},
+         {"01 06 0B 00 00 05 4B ED", "01 06 0B 00 00 05 4B ED"},
+         {"FA 03 00 00 00 01 91 81", "01 03 02 09 E6 3F 9E"}}); // still station 1
+    // A write's echo spoiled, the write taken; other replies sound.
+    row("fault bad-echo", {"--fault", "bad-echo"},
+        {{"FA 06 0A 00 00 96 1F F7", "01 06 0A 00 00 96 0A 83"},
+         {"01 03 00 00 00 05 85 C9", "01 03 0A 0A 7C 15 9A 00 96 00 00 25 80 9C 43"}});
     row("faults combined: exception, bad-crc", {"--fault", "exception,bad-crc"},
         {{"01 03 00 00 00 05 85 C9", "01 83 04 40 0C"}});
     row("faults repeated: short, exception", {"--fault", "short", "--fault", "exception"},
