@@ -82,10 +82,7 @@ public:
     {
         buildForm(window_, ui_);
         fields_ = {ui_.txtValue_0, ui_.txtValue_1, ui_.txtValue_2, ui_.txtValue_3, ui_.txtValue_4};
-        modbus::Frame request = modbus::readRequest(1, 3, 0, 5);
-        const std::uint16_t crc = modbus::crc16(request.data(), 6);
-        request[6] = std::uint8_t(crc & 0xFF);
-        request[7] = std::uint8_t(crc >> 8);
+        const modbus::Frame request = modbus::withCrc(modbus::readRequest(1, 3, 0, 5));
         requestText_ = QString::fromStdString(modbus::requestText(request));
         for (int second = 0; second < (drifting ? 600 : 1); ++second)
             replies_.push_back(shownReply(2534 + 3 * triangle(second, 50), 5530 + 7 * triangle(second, 30)));

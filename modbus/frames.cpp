@@ -24,6 +24,14 @@ Frame addressChangeRequest(std::uint8_t oldAddress, std::uint8_t newAddress)
     return {oldAddress, 6, ht7250::AddressRegisterHigh, 0, 0, newAddress, 0, 0};
 }
 
+Frame withCrc(Frame frame)
+{
+    const std::uint16_t crc = crc16(frame.data(), 6);
+    frame[6] = static_cast<std::uint8_t>(crc & 0xFF);
+    frame[7] = static_cast<std::uint8_t>(crc >> 8);
+    return frame;
+}
+
 std::string requestText(const Frame &frame)
 {
     std::string text;

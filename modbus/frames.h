@@ -16,6 +16,9 @@ Frame parameterWriteRequest(int n, std::uint16_t value);
 Frame addressReadRequest();
 Frame addressChangeRequest(std::uint8_t oldAddress, std::uint8_t newAddress);
 
+// The frame with its CRC-16 in bytes 6 and 7, low byte first.
+Frame withCrc(Frame frame);
+
 // Address, function, byte count, two bytes a register, CRC.
 constexpr int readReplyLength(int count) { return 2 * count + 5; }
 // The other three requests: their replies are 7 or 8 bytes, and the event
