@@ -3,93 +3,148 @@
 #include "commands.h"
 #include "console.h"
 #include "exit_codes.h"
+#include "lone_sensor.h"
 #include "output.h"
-#include "value_rules.h"
+#include "port_open.h"
+#include "report.h"
 
 namespace cli {
 
+namespace {
+
+// How the change is known to have taken: the sensor's own word.
+struct Confirmation {
+    bool ok = false;
+    int readBack = 0;  // the address the sensor gives now
+    QString failure;
+};
+
+Confirmation confirm(Session &session, std::uint8_t oldAddress, std::uint8_t newAddress, int retries)
+{
+    Confirmation c;
+    // What the sensor says it is: the address read's station byte, whatever
+    // NEW is (a read at 250 is answered by anyone).
+    const LoneSensor lone = loneSensor(session, retries);
+    if (lone.address) {
+        c.readBack = *lone.address;
+        c.ok = c.readBack == newAddress;
+        if (!c.ok)
+            c.failure = QStringLiteral("the change was answered, but the sensor still gives address %1, not %2")
+                            .arg(c.readBack)
+                            .arg(newAddress);
+        return c;
+    }
+    if (!lone.many || newAddress == ht7250::ServiceStation) {
+        c.failure = QStringLiteral("the change was answered, but could not be confirmed: %1").arg(lone.failure);
+        return c;
+    }
+    // More than one sensor on the line: NEW must answer, and OLD no more.
+    const Outcome atNew = session.exchange(readingRequest(newAddress), retries);
+    const Outcome atOld = session.exchange(readingRequest(oldAddress), retries);
+    c.ok = atNew.ok() && atOld.kind == Outcome::NoAnswer;
+    c.readBack = c.ok ? newAddress : oldAddress;
+    if (!c.ok)
+        c.failure = atNew.ok() ? QStringLiteral("the change was answered, but station %1 still answers too").arg(oldAddress)
+                               : exchangeFailure(session, QStringLiteral("the change was answered; the read at station %1")
+                                                              .arg(newAddress),
+                                                 atNew);
+    return c;
+}
+
+} // namespace
+
 int runAddress(const QStringList &args)
 {
-    CommandLine line(QStringLiteral("address"), QStringLiteral("--port P [--rate R] [--set NEW [--station OLD]]"),
+    CommandLine line(QStringLiteral("address"), QStringLiteral("--port P [--rate R] [--set NEW [--station OLD]] [--json]"),
                      QStringLiteral("Reads the sensor's bus address through station 250, which every sensor\n"
-                                    "answers with its own. With --set it asks the sensor at OLD (or at the address\n"
-                                    "just read) to take NEW, and confirms with a read at NEW."));
+                                    "answers with its own, and says it only when one sensor alone answers. With\n"
+                                    "--set it asks the sensor at OLD (or at the address just read) to take NEW,\n"
+                                    "and confirms by what the sensor then gives as its address."));
     line.addPort();
     line.addRate();
     line.add({QStringLiteral("set"), QStringLiteral("NEW"), QStringLiteral("the new address, 1 to 250")});
     line.add({QStringLiteral("station"), QStringLiteral("OLD"),
-              QStringLiteral("with --set: the sensor's address now, 1 to 255 (default: the address read)")});
+              QStringLiteral("with --set: the sensor's address now, 1 to 255 (default: the address read); 250 only "
+                             "with one sensor on the line")});
+    line.addJson();
     line.addExchange(1);
-    // OLD is checked below by the address change's own rule, as the window does.
+    line.addNotes(QStringLiteral("With --json one object: port, device, rate and address; after --set old, new,\n"
+                                 "read_back and warning (a damaged echo).\n"));
     if (const auto end = line.parse(args, 0, 0))
         return *end;
-    if (line.ports().isEmpty())
-        return line.refuse(QStringLiteral("--port is required"));
     const bool change = line.isSet(QStringLiteral("set"));
-    const QString newText = line.value(QStringLiteral("set"));
     if (line.isSet(QStringLiteral("station")) && !change)
         return line.refuse(QStringLiteral("--station goes with --set"));
-    // Both entries are checked before anything goes out; without OLD the
-    // address read stands for it.
-    const QString oldText = line.isSet(QStringLiteral("station")) ? line.value(QStringLiteral("station")) : QStringLiteral("1");
+    // Both are checked before anything goes out; without OLD the address
+    // read stands for it. OLD is any address byte, as the window takes it.
+    std::uint8_t newAddress = 0, oldAddress = 0;
     if (change) {
-        const ht7250::AddressChangeEntries entries = ht7250::addressChangeEntries(oldText.toStdString(), newText.toStdString());
-        if (!entries) {
-            // Which of the two it was, for the message; the rule decided.
-            using ht7250::EntryError;
-            const bool numeric = entries.error == EntryError::OldNotNumber || entries.error == EntryError::NewNotNumber;
-            const bool newWrong = entries.error == EntryError::NewNotNumber
-                                  || (!numeric && ht7250::addressEntry(newText.toStdString()).error == entries.error);
-            return line.refuse(QStringLiteral("%1 '%2' %3")
-                                   .arg(newWrong ? QStringLiteral("--set") : QStringLiteral("--station"),
-                                        newWrong ? newText : oldText,
-                                        entryMessage(numeric ? EntryError::NotNumber : entries.error)));
-        }
+        const auto n = line.wholeNumber(QStringLiteral("set"), ht7250::MinAddress, ht7250::MaxAddress);
+        if (!n)
+            return Usage;
+        newAddress = std::uint8_t(*n);
+    }
+    if (line.isSet(QStringLiteral("station"))) {
+        const auto o = line.wholeNumber(QStringLiteral("station"), ht7250::MinAddress, 255);
+        if (!o)
+            return Usage;
+        oldAddress = std::uint8_t(*o);
     }
 
     Session session(resolvePort(line.ports().front()), line.session());
-    if (!openPort(session, line.command(), line.rate()))
-        return NoPort;
-    std::uint8_t oldAddress = 0;
-    if (line.isSet(QStringLiteral("station"))) {
-        oldAddress = ht7250::addressChangeEntries(oldText.toStdString(), newText.toStdString()).oldAddress;
-    } else {
-        const Outcome read = session.exchange(modbus::addressReadRequest(), line.retries());
-        if (!read.ok()) {
-            reportFailure(line.command(), session, QStringLiteral("the address read to station 250"), read);
-            return Failed;
+    if (const int code = openPort(session, line.rate()))
+        return code;
+    const auto base = [&] {
+        JsonLine json;
+        json.string(QStringLiteral("port"), session.port().name)
+            .string(QStringLiteral("device"), session.port().device)
+            .number(QStringLiteral("rate"), session.rate());
+        return json;
+    };
+    // Every sensor on the line takes what goes to 250: the change goes
+    // there only when one sensor alone answers it.
+    if (oldAddress == 0 || oldAddress == ht7250::ServiceStation) {
+        const LoneSensor lone = loneSensor(session, line.retries());
+        if (!lone.address)
+            return fail(Failed, lone.failure
+                                    + (oldAddress == ht7250::ServiceStation
+                                           ? QStringLiteral("; --station 250 reaches every sensor on the line, nothing sent")
+                                           : QString()));
+        if (oldAddress == 0) {
+            oldAddress = *lone.address;
+            if (!line.json())
+                printOut(QStringLiteral("%1, %2 baud: address %3").arg(session.port().label()).arg(session.rate()).arg(oldAddress));
+            else if (!change)
+                printOut(base().number(QStringLiteral("address"), oldAddress).text());
         }
-        const auto address = sensorAddress(read.reply);
-        if (!address) {
-            printErr(QStringLiteral("ht7250 address: %1, %2 baud: station 250 answered for address %3, which no sensor "
-                                    "has: more than one sensor on the line, or noise")
-                         .arg(session.port().label())
-                         .arg(session.rate())
-                         .arg(std::uint8_t(read.reply[0])));
-            return Failed;
-        }
-        oldAddress = *address;
-        printOut(QStringLiteral("%1, %2 baud: address %3").arg(session.port().label()).arg(session.rate()).arg(oldAddress));
     }
     if (!change)
         return Done;
 
-    const std::uint8_t newAddress =
-        ht7250::addressChangeEntries(std::to_string(oldAddress), newText.toStdString()).newAddress;
-    const Outcome echo = session.exchange(modbus::addressChangeRequest(oldAddress, newAddress), line.retries());
-    if (!echo.ok()) {
-        reportFailure(line.command(), session, QStringLiteral("the address change at station %1").arg(oldAddress), echo);
-        return Failed;
+    Ask ask;
+    ask.retries = line.retries();
+    ask.retryOnSilenceOnly = true; // a damaged echo may have taken: the confirmation decides
+    const Outcome echo = session.exchange(modbus::addressChangeRequest(oldAddress, newAddress), ask);
+    if (!echo.ok() && !echo.damaged())
+        return fail(Failed, exchangeFailure(session, QStringLiteral("the address change at station %1").arg(oldAddress), echo));
+    const QString warning =
+        echo.damaged() ? QStringLiteral("the echo of the change came damaged (%1)").arg(echo.cause()) : QString();
+    const Confirmation c = confirm(session, oldAddress, newAddress, line.retries());
+    if (!c.ok)
+        return fail(Failed, (warning.isEmpty() ? QString() : warning + QStringLiteral("; ")) + c.failure);
+    if (!warning.isEmpty())
+        warn(warning + QStringLiteral("; the sensor gives its new address"));
+    if (line.json()) {
+        JsonLine json = base();
+        json.number(QStringLiteral("old"), oldAddress).number(QStringLiteral("new"), newAddress).number(QStringLiteral("read_back"), c.readBack);
+        if (warning.isEmpty())
+            json.null(QStringLiteral("warning"));
+        else
+            json.string(QStringLiteral("warning"), warning);
+        printOut(json.text());
+    } else {
+        printOut(QStringLiteral("address changed from %1 to %2; the sensor gives %3").arg(oldAddress).arg(newAddress).arg(c.readBack));
     }
-    const Outcome confirm = session.exchange(readingRequest(newAddress), line.retries());
-    if (!confirm.ok()) {
-        reportFailure(line.command(), session,
-                      QStringLiteral("the change was answered; the read at station %1").arg(newAddress), confirm);
-        return Failed;
-    }
-    const Source from{session.port(), session.rate(), newAddress};
-    printOut(QStringLiteral("address changed from %1 to %2").arg(oldAddress).arg(newAddress));
-    printOut(readingLine(from, readingFrom(confirm.reply)));
     return Done;
 }
 

@@ -14,8 +14,14 @@
 #include "exit_codes.h"
 #include "input_number.h"
 #include "interrupt.h"
+#include "lone_sensor.h"
+#include "lost_port.h"
 #include "output.h"
+#include "port_open.h"
+#include "progress_line.h"
 #include "reply.h"
+#include "report.h"
+#include "setting_write.h"
 
 namespace cli {
 
@@ -26,7 +32,12 @@ using calibration::QuantityCount;
 
 // The sensor is read once a second while it settles and while it is checked.
 constexpr int ReadMs = 1000;
-constexpr double DefaultTimeout = 15 * 60; // seconds
+constexpr int DefaultSettleTimeout = 15 * 60; // seconds
+constexpr int MaxSeconds = 24 * 60 * 60;
+// A reading of -0.01 is the word 0xFFFF, which the window shows as 0.00 and
+// which also stands for no reading at all. Near 0 it is taken as the
+// window takes it; farther away an offset must not be worked out from it.
+constexpr double NoReadingIsZeroWithin = 1;
 
 struct QuantityInfo {
     ht7250::Field value, offset;
@@ -35,13 +46,16 @@ struct QuantityInfo {
     const char *key;  // the JSON keys' prefix
     const char *refOption, *spreadOption;
     double defaultSpread;
+    double lowest, highest; // a reference: what the register shows and the quantity can be
 };
 constexpr QuantityInfo Quantities[QuantityCount] = {
     {ht7250::Temperature, ht7250::TempOffset, "temperature", "℃", "temp", "temp-ref", "temp-spread",
-     calibration::DefaultTempSpread},
+     calibration::DefaultTempSpread, -273.15, 200},
     {ht7250::Humidity, ht7250::HumOffset, "humidity", "%Rh", "hum", "hum-ref", "hum-spread",
-     calibration::DefaultHumSpread},
+     calibration::DefaultHumSpread, 0, 100},
 };
+// A spread bound above this would let any reading pass: as wide as an offset may be.
+constexpr double MaxSpread = 10;
 
 QString unitOf(int q) { return QString::fromUtf8(Quantities[q].unit); }
 QString hundredths(long h) { return QString::fromStdString(modbus::formatHundredths(h)); }
@@ -62,6 +76,9 @@ QString minutes(double seconds)
 
 // The register's value, as the reading shows it, in hundredths.
 long hundredthsOf(const QString &text) { return std::lround(text.toDouble() * 100); }
+// An offset as the sensor holds it: -0.01 is the word 0xFFFF, whatever the
+// window shows for it.
+long offsetOf(std::uint16_t word) { return std::int16_t(word); }
 
 enum class Write { None, Written, Failed, Interrupted };
 
@@ -76,25 +93,31 @@ struct Record {
         std::optional<calibration::NewOffset> next;
         Write write = Write::None;
         std::optional<bool> confirmed;
+        int noReadingWords = 0;    // reads that held 0xFFFF
+        bool noReadingIsZero = false; // and they counted as 0.00, not as failed reads
     };
     std::array<Side, QuantityCount> side;
     QString started, finished;
     std::optional<double> settledAfter; // seconds
     double duration = 0;
     QString outcome;
+    QString error; // the words of a failure, as stderr had them
+    int exit = 0;
 };
 
 class Calibration
 {
 public:
     Calibration(CommandLine &line, Session &session, std::unique_ptr<CsvWriter> csv, const calibration::Targets &targets,
-                double window, double timeout, bool dryRun)
-        : line_(line), session_(session), csv_(std::move(csv)), port_(session, line.command(), line.rate()),
+                int window, int timeout, bool dryRun)
+        : line_(line), session_(session), csv_(std::move(csv)), port_(session, line.rate()),
           targets_(targets), window_(window), timeout_(timeout), dryRun_(dryRun)
     {
         for (int q = 0; q < QuantityCount; ++q) {
-            side(q).reference = targets[std::size_t(q)].reference;
-            side(q).spreadBound = targets[std::size_t(q)].spread;
+            Record::Side &s = side(q);
+            s.reference = targets[std::size_t(q)].reference;
+            s.spreadBound = targets[std::size_t(q)].spread;
+            s.noReadingIsZero = !s.reference || std::abs(*s.reference) <= NoReadingIsZeroWithin;
         }
     }
 
@@ -110,14 +133,14 @@ private:
     };
     Read read(Phase phase);
     bool calibrated(int q) { return side(q).reference.has_value(); }
-    void progress(const QString &text);
-    void endProgress();
     // "spread 0.03 ℃ 0.10 %Rh over 12/60 s", with the bounds for a message.
     QString spreadsText(const calibration::Window &w, bool bounds);
     int settle(calibration::Window &w);
     int write();
     int verify();
-    int finish(const QString &outcome, int code);
+    // The end of the run: its outcome, and for a failure its words, which
+    // stderr gets too.
+    int finish(const QString &outcome, int code, const QString &error = {});
     void printSummary();
     void printJson();
 
@@ -126,12 +149,12 @@ private:
     std::unique_ptr<CsvWriter> csv_;
     LostPort port_;
     const calibration::Targets targets_;
-    double window_, timeout_;
+    int window_, timeout_; // seconds
     bool dryRun_;
     QElapsedTimer clock_, lastRead_;
     Record record_;
-    bool recordFailed_ = false;
-    int progressWidth_ = 0;
+    QString recordFailure_;
+    ProgressLine progress_;
 };
 
 Calibration::Read Calibration::read(Phase phase)
@@ -140,6 +163,7 @@ Calibration::Read Calibration::read(Phase phase)
     if (lastRead_.isValid())
         pauseUnlessInterrupted(int(ReadMs - lastRead_.elapsed()));
     lastRead_.start();
+    const QString time = localTimeStamp();
     port_.beforeRead();
     Read r;
     r.outcome = session_.exchange(readingRequest(std::uint8_t(line_.station())), line_.retries());
@@ -156,10 +180,13 @@ Calibration::Read Calibration::read(Phase phase)
         s.seconds = at;
         for (int q = 0; q < QuantityCount; ++q) {
             const QuantityInfo &info = Quantities[q];
-            if (calibrated(q) && reading.words[std::size_t(info.value)] == ht7250::NoReading)
-                r.cause = QStringLiteral("no reading");
+            if (reading.words[std::size_t(info.value)] == ht7250::NoReading) {
+                ++side(q).noReadingWords;
+                if (!side(q).noReadingIsZero)
+                    r.cause = QStringLiteral("no reading");
+            }
             s.value[std::size_t(q)] = hundredthsOf(reading.text[std::size_t(info.value)]);
-            s.offset[std::size_t(q)] = hundredthsOf(reading.text[std::size_t(info.offset)]);
+            s.offset[std::size_t(q)] = offsetOf(reading.words[std::size_t(info.offset)]);
         }
         if (r.cause.isEmpty())
             r.sample = s;
@@ -168,32 +195,12 @@ Calibration::Read Calibration::read(Phase phase)
     }
     if (csv_) {
         const Source from{session_.port(), session_.rate(), station};
-        QStringList row = readingCsvRow(localTimeStamp(), from, reading, r.cause);
+        QStringList row = readingCsvRow(time, from, reading, r.cause);
         row << (phase == Settle ? QStringLiteral("settle") : QStringLiteral("verify"));
-        if (!csv_->write(row)) {
-            endProgress();
-            printErr(QStringLiteral("ht7250 calibrate: cannot write %1: %2")
-                         .arg(line_.value(QStringLiteral("csv")), csv_->errorString()));
-            recordFailed_ = true;
-        }
+        if (!csv_->write(row))
+            recordFailure_ = csv_->errorString();
     }
     return r;
-}
-
-void Calibration::progress(const QString &text)
-{
-    if (!stderrIsTerminal())
-        return;
-    // Blanks wipe what is left of a longer line before.
-    printErrRaw(QLatin1Char('\r') + text.leftJustified(progressWidth_));
-    progressWidth_ = int(text.size());
-}
-
-void Calibration::endProgress()
-{
-    if (progressWidth_ > 0)
-        printErrRaw(QStringLiteral("\n"));
-    progressWidth_ = 0;
 }
 
 QString Calibration::spreadsText(const calibration::Window &w, bool bounds)
@@ -204,10 +211,10 @@ QString Calibration::spreadsText(const calibration::Window &w, bool bounds)
             parts << hundredths(w.spread(Quantity(q))) + QLatin1Char(' ') + unitOf(q)
                          + (bounds ? QStringLiteral(" (at most %1)").arg(decimals(side(q).spreadBound)) : QString());
     // The window fills from the first reading, and again after a failed one.
-    const double covered = std::min(w.span(), window_);
+    const double covered = std::min(w.span(), double(window_));
     return QStringLiteral("spread %1 over %2/%3 s")
-        .arg(parts.join(bounds ? QStringLiteral(", ") : QStringLiteral(" ")),
-             QString::number(covered, 'f', window_ == std::floor(window_) ? 0 : 1), number(window_));
+        .arg(parts.join(bounds ? QStringLiteral(", ") : QStringLiteral(" ")), QString::number(covered, 'f', 0))
+        .arg(window_);
 }
 
 int Calibration::settle(calibration::Window &w)
@@ -215,18 +222,14 @@ int Calibration::settle(calibration::Window &w)
     bool first = true;
     for (;;) {
         const Read r = read(Settle);
-        if (recordFailed_)
-            return finish(QStringLiteral("record failed"), Failed);
-        if (r.outcome.kind == Outcome::Interrupted) {
-            endProgress();
-            printErr(QStringLiteral("ht7250 calibrate: interrupted; nothing written"));
-            return finish(QStringLiteral("interrupted"), Failed);
-        }
+        if (!recordFailure_.isEmpty())
+            return finish(QStringLiteral("record failed"), WriteFailed, recordFailure_);
+        if (r.outcome.kind == Outcome::Interrupted)
+            return finish(QStringLiteral("interrupted"), Failed, QStringLiteral("interrupted; nothing written"));
         // The first read tells whether anybody is there at all.
-        if (first && !r.outcome.ok()) {
-            reportFailure(line_.command(), session_, QStringLiteral("station %1").arg(line_.station()), r.outcome);
-            return finish(r.outcome.cause(), Failed);
-        }
+        if (first && !r.outcome.ok())
+            return finish(r.outcome.cause(), Failed,
+                          exchangeFailure(session_, QStringLiteral("station %1").arg(line_.station()), r.outcome));
         first = false;
         const double waited = double(clock_.elapsed()) / 1000;
         if (r.sample)
@@ -244,29 +247,32 @@ int Calibration::settle(calibration::Window &w)
                                          .arg(hundredths(s.value[Quantity::Temperature]),
                                               hundredths(s.value[Quantity::Humidity]));
         }
-        progress(QStringLiteral("%1 %2 %3").arg(settled ? QStringLiteral("settled") : QStringLiteral("settling"),
-                                                 minutes(waited), state));
+        progress_.show(QStringLiteral("%1 %2 %3").arg(settled ? QStringLiteral("settled") : QStringLiteral("settling"),
+                                                       minutes(waited), state));
         if (settled) {
-            endProgress();
+            progress_.keep();
             record_.settledAfter = waited;
             return Done;
         }
         if (waited >= timeout_) {
-            endProgress();
             for (int q = 0; q < QuantityCount; ++q)
                 if (!w.empty())
                     side(q).spreadBefore = w.spread(Quantity(q));
-            printErr(QStringLiteral("ht7250 calibrate: did not settle within %1: %2; nothing written")
-                         .arg(minutes(timeout_), w.empty() ? QStringLiteral("no readings") : spreadsText(w, true)));
-            return finish(QStringLiteral("did not settle"), Failed);
+            return finish(QStringLiteral("did not settle"), Failed,
+                          QStringLiteral("did not settle within %1: %2; nothing written")
+                              .arg(minutes(timeout_), w.empty() ? QStringLiteral("no readings") : spreadsText(w, true)));
         }
     }
 }
 
-int Calibration::finish(const QString &outcome, int code)
+int Calibration::finish(const QString &outcome, int code, const QString &error)
 {
-    endProgress();
+    progress_.keep();
+    if (!error.isEmpty())
+        warn(error);
     record_.outcome = outcome;
+    record_.error = error;
+    record_.exit = code;
     record_.finished = localTimeStamp();
     record_.duration = double(clock_.elapsed()) / 1000;
     if (line_.json())
@@ -285,7 +291,7 @@ int Calibration::run()
     if (const int code = settle(before); code != Done)
         return code;
 
-    bool outOfRange = false;
+    QStringList outOfRange;
     for (int q = 0; q < QuantityCount; ++q) {
         Record::Side &s = side(q);
         s.meanBefore = before.mean(Quantity(q));
@@ -294,17 +300,16 @@ int Calibration::run()
         if (!calibrated(q))
             continue;
         s.next = calibration::newOffset(Quantity(q), *s.oldOffset, *s.reference, *s.meanBefore);
-        if (!s.next->inRange) {
-            outOfRange = true;
-            printErr(QStringLiteral("ht7250 calibrate: the new %1 offset would be %2 %3, outside -10 to 10; nothing "
-                                    "written. A sensor so far off may be faulty, or the reference misplaced.")
-                         .arg(QLatin1String(Quantities[q].name))
-                         .arg(s.next->exact, 0, 'f', 3)
-                         .arg(unitOf(q)));
-        }
+        if (!s.next->inRange)
+            outOfRange << QStringLiteral("the new %1 offset would be %2 %3, outside -10 to 10")
+                              .arg(QLatin1String(Quantities[q].name))
+                              .arg(s.next->exact, 0, 'f', 3)
+                              .arg(unitOf(q));
     }
-    if (outOfRange)
-        return finish(QStringLiteral("offset out of range"), Usage);
+    if (!outOfRange.isEmpty())
+        return finish(QStringLiteral("offset out of range"), Usage,
+                      outOfRange.join(QStringLiteral("; "))
+                          + QStringLiteral("; nothing written. A sensor so far off may be faulty, or the reference misplaced."));
     if (dryRun_)
         return finish(QStringLiteral("dry run"), Done);
     if (const int code = write(); code != Done)
@@ -318,60 +323,74 @@ int Calibration::write()
         Record::Side &s = side(q);
         if (!calibrated(q))
             continue;
-        if (Interrupt::instance().requested()) {
-            printErr(QStringLiteral("ht7250 calibrate: interrupted; the %1 offset was not written")
-                         .arg(QLatin1String(Quantities[q].name)));
-            return finish(QStringLiteral("interrupted"), Failed);
-        }
-        Outcome back;
-        const QString value = hundredths(s.next->hundredths);
-        if (writeSetting(session_, line_.command(), Quantities[q].offset, value, s.next->word, line_.station(),
-                         line_.retries(), &back)) {
+        const QString name = QLatin1String(Quantities[q].name);
+        if (Interrupt::instance().requested())
+            return finish(QStringLiteral("interrupted"), Failed,
+                          QStringLiteral("interrupted; the %1 offset was not written").arg(name));
+        // What goes to 250 every sensor on the line takes.
+        const LoneSensor lone = loneSensor(session_, line_.retries());
+        if (!lone.address || *lone.address != line_.station())
+            return finish(QStringLiteral("write refused"), Failed,
+                          (lone.address ? QStringLiteral("station 250 is answered by the sensor at address %1, not %2")
+                                              .arg(*lone.address)
+                                              .arg(line_.station())
+                                        : lone.failure)
+                              + QStringLiteral("; the %1 offset was not written").arg(name));
+        const SettingWrite w = writeSetting(session_, settingOf(Quantities[q].offset), hundredths(s.next->hundredths),
+                                            s.next->word, line_.station(), line_.retries());
+        if (!w.warning.isEmpty())
+            warn(w.warning);
+        if (w.ok) {
             s.write = Write::Written;
             continue;
         }
-        s.write = back.kind == Outcome::Interrupted || Interrupt::instance().requested() ? Write::Interrupted
-                                                                                      : Write::Failed;
-        return finish(s.write == Write::Interrupted ? QStringLiteral("interrupted") : QStringLiteral("write failed"),
-                      Failed);
+        const bool interrupted = w.readBack.kind == Outcome::Interrupted || Interrupt::instance().requested();
+        s.write = interrupted ? Write::Interrupted : Write::Failed;
+        return finish(interrupted ? QStringLiteral("interrupted") : QStringLiteral("write failed"), Failed, w.failure);
     }
     return Done;
 }
 
 int Calibration::verify()
 {
+    // A failed read, a pulled-out adapter among them, starts the check
+    // again, as it starts the settling again; it gives up after as long
+    // as the settling may take.
     calibration::Window after(window_);
-    std::optional<double> start;
+    double start = -1; // of the check's readings, once one counts
+    const double began = double(clock_.elapsed()) / 1000;
     for (;;) {
         const Read r = read(Verify);
-        if (recordFailed_)
-            return finish(QStringLiteral("record failed"), Failed);
-        if (r.outcome.kind == Outcome::Interrupted) {
-            endProgress();
-            printErr(QStringLiteral("ht7250 calibrate: interrupted while checking; the offsets written stay in the sensor"));
-            return finish(QStringLiteral("interrupted"), Failed);
-        }
+        if (!recordFailure_.isEmpty())
+            return finish(QStringLiteral("record failed"), WriteFailed, recordFailure_);
+        if (r.outcome.kind == Outcome::Interrupted)
+            return finish(QStringLiteral("interrupted"), Failed,
+                          QStringLiteral("interrupted while checking; the offsets written stay in the sensor"));
+        const double now = double(clock_.elapsed()) / 1000;
         if (!r.sample) {
-            endProgress();
-            printErr(QStringLiteral("ht7250 calibrate: the offsets were written, but a read while checking them "
-                                    "failed: %1")
-                         .arg(r.cause));
-            return finish(QStringLiteral("not confirmed"), Failed);
+            after.clear();
+            start = -1;
+            progress_.show(QStringLiteral("checking %1: %2, the check starts again").arg(minutes(now - began), r.cause));
+            if (now - began >= timeout_)
+                return finish(QStringLiteral("not confirmed"), Failed,
+                              QStringLiteral("the offsets were written, but could not be checked within %1: %2")
+                                  .arg(minutes(timeout_), r.cause));
+            continue;
         }
         after.add(*r.sample);
-        if (!start)
+        if (start < 0)
             start = r.sample->seconds;
         QStringList means;
         for (int q = 0; q < QuantityCount; ++q)
             if (calibrated(q))
                 means << meanText(after.mean(Quantity(q))) + QLatin1Char(' ') + unitOf(q);
-        progress(QStringLiteral("%1 %2 of %3: mean %4")
-                     .arg(after.complete() ? QStringLiteral("checked") : QStringLiteral("checking"),
-                          minutes(r.sample->seconds - *start), minutes(window_), means.join(QStringLiteral(", "))));
+        progress_.show(QStringLiteral("%1 %2 of %3: mean %4")
+                           .arg(after.complete() ? QStringLiteral("checked") : QStringLiteral("checking"),
+                                minutes(r.sample->seconds - start), minutes(window_), means.join(QStringLiteral(", "))));
         if (after.complete())
             break;
     }
-    endProgress();
+    progress_.keep();
     bool confirmed = true;
     QStringList misses;
     for (int q = 0; q < QuantityCount; ++q) {
@@ -389,9 +408,16 @@ int Calibration::verify()
         }
     }
     if (!confirmed)
-        printErr(QStringLiteral("ht7250 calibrate: the offsets were written, but the readings do not confirm them: ")
-                 + misses.join(QStringLiteral("; ")));
-    return finish(confirmed ? QStringLiteral("confirmed") : QStringLiteral("not confirmed"), confirmed ? Done : Failed);
+        return finish(QStringLiteral("not confirmed"), Failed,
+                      QStringLiteral("the offsets were written, but the readings do not confirm them: ")
+                          + misses.join(QStringLiteral("; ")));
+    return finish(QStringLiteral("confirmed"), Done);
+}
+
+// How the reads that held 0xFFFF counted.
+QString noReadingText(const Record::Side &s)
+{
+    return s.noReadingIsZero ? QStringLiteral("0.00") : QStringLiteral("failed read");
 }
 
 QString writeText(Write w)
@@ -414,7 +440,7 @@ void Calibration::printSummary()
     put(QStringLiteral("started:"), record_.started);
     put(QStringLiteral("settled:"), (record_.settledAfter ? QStringLiteral("after %1").arg(minutes(*record_.settledAfter))
                                                           : QStringLiteral("no"))
-                                        + QStringLiteral(", over a window of %1 s").arg(number(window_)));
+                                        + QStringLiteral(", over a window of %1 s").arg(window_));
     for (int q = 0; q < QuantityCount; ++q) {
         const Record::Side &s = side(q);
         const QString unit = QLatin1Char(' ') + unitOf(q);
@@ -443,6 +469,10 @@ void Calibration::printSummary()
                                   s.confirmed.value_or(false) ? QStringLiteral("within") : QStringLiteral("more than"),
                                   decimals(s.spreadBound / 2));
         }
+        if (s.noReadingWords > 0)
+            lines << QStringLiteral("%1 reads held 0xFFFF, taken as %2")
+                         .arg(s.noReadingWords)
+                         .arg(s.noReadingIsZero ? QStringLiteral("0.00") : QStringLiteral("failed reads (no reading)"));
         for (int i = 0; i < lines.size(); ++i)
             put(i == 0 ? QLatin1String(Quantities[q].name) + QLatin1Char(':') : QString(), lines[i]);
     }
@@ -459,7 +489,7 @@ void Calibration::printJson()
         .number(QStringLiteral("rate"), session_.rate())
         .number(QStringLiteral("station"), line_.station())
         .string(QStringLiteral("started"), record_.started)
-        .number(QStringLiteral("window_s"), number(window_));
+        .number(QStringLiteral("window_s"), window_);
     const auto optional = [&json](const QString &key, const std::optional<QString> &value) {
         if (value)
             json.number(key, *value);
@@ -482,6 +512,8 @@ void Calibration::printJson()
         json.string(k + QStringLiteral("write"), writeText(s.write));
         optional(k + QStringLiteral("mean_after"), text(s.meanAfter, meanText));
         optional(k + QStringLiteral("spread_after"), text(s.spreadAfter, hundredths));
+        json.number(k + QStringLiteral("ffff_reads"), s.noReadingWords)
+            .string(k + QStringLiteral("ffff_as"), noReadingText(s));
     }
     optional(QStringLiteral("settled_after_s"), record_.settledAfter
                                                     ? std::optional<QString>(QString::number(*record_.settledAfter, 'f', 1))
@@ -489,16 +521,22 @@ void Calibration::printJson()
     json.string(QStringLiteral("finished"), record_.finished)
         .number(QStringLiteral("duration_s"), QString::number(record_.duration, 'f', 1))
         .string(QStringLiteral("outcome"), record_.outcome);
-    printOut(json.text());
+    if (record_.error.isEmpty())
+        json.null(QStringLiteral("error"));
+    else
+        json.string(QStringLiteral("error"), record_.error);
+    printOut(json.number(QStringLiteral("exit"), record_.exit).text());
 }
 
-// A positive number of seconds, ℃ or %Rh for an option, or a usage error.
-std::optional<double> positive(CommandLine &line, const QString &name)
+// A number for an option within (lo, hi] (or [lo, hi] with `fromLo`), or a usage error.
+std::optional<double> numberIn(CommandLine &line, const QString &name, double lo, double hi, bool fromLo, const QString &unit)
 {
     const QString text = line.value(name);
     const auto v = input::parseNumber(text.toStdString());
-    if (!v || !(*v > 0) || !std::isfinite(*v)) {
-        line.refuse(QStringLiteral("--%1 wants a number above 0, not '%2'").arg(name, text));
+    if (!v || !std::isfinite(*v) || *v > hi || *v < lo || (!fromLo && *v == lo)) {
+        line.refuse(QStringLiteral("--%1 wants a number %2 %3 %4, not '%5'")
+                        .arg(name, fromLo ? QStringLiteral("from %1 to").arg(number(lo)) : QStringLiteral("above %1, up to").arg(number(lo)),
+                             number(hi), unit, text));
         return std::nullopt;
     }
     return v;
@@ -511,7 +549,7 @@ int runCalibrate(const QStringList &args)
     CommandLine line(QStringLiteral("calibrate"),
                      QStringLiteral("--port P [--rate R] [--station S] [--temp-ref T] [--hum-ref H]\n"
                                     "                        [--window SECONDS] [--temp-spread D] [--hum-spread D]\n"
-                                    "                        [--timeout SECONDS] [--csv FILE] [--json] [--dry-run]"),
+                                    "                        [--settle-timeout SECONDS] [--csv FILE] [--json] [--dry-run]"),
                      QStringLiteral("Reads the sensor once a second until it has settled beside the reference: over\n"
                                     "the last --window seconds each calibrated quantity moved by at most its\n"
                                     "spread. Then writes the offset that makes the mean read the reference,\n"
@@ -521,42 +559,50 @@ int runCalibrate(const QStringList &args)
     line.addPort();
     line.addRate();
     line.addStation();
-    line.add({QStringLiteral("temp-ref"), QStringLiteral("T"), QStringLiteral("the reference temperature, ℃")});
-    line.add({QStringLiteral("hum-ref"), QStringLiteral("H"), QStringLiteral("the reference humidity, %Rh")});
+    line.add({QStringLiteral("temp-ref"), QStringLiteral("T"), QStringLiteral("the reference temperature, -273.15 to 200 ℃")});
+    line.add({QStringLiteral("hum-ref"), QStringLiteral("H"), QStringLiteral("the reference humidity, 0 to 100 %Rh")});
     line.add({QStringLiteral("window"), QStringLiteral("SECONDS"),
-              QStringLiteral("how long the readings must hold still, and how long the check reads (default 60)")});
+              QStringLiteral("how long the readings must hold still, and how long the check reads, 1 to %1 (default "
+                             "60)").arg(MaxSeconds)});
     line.add({QStringLiteral("temp-spread"), QStringLiteral("D"),
-              QStringLiteral("the most the temperature may move over the window, ℃ (default 0.05)")});
+              QStringLiteral("the most the temperature may move over the window, above 0 and at most 10 ℃ (default 0.05)")});
     line.add({QStringLiteral("hum-spread"), QStringLiteral("D"),
-              QStringLiteral("the most the humidity may move over the window, %Rh (default 0.2)")});
-    line.add({QStringLiteral("timeout"), QStringLiteral("SECONDS"),
-              QStringLiteral("give up when it has not settled by then, writing nothing (default 900)")});
+              QStringLiteral("the most the humidity may move over the window, above 0 and at most 10 %Rh (default 0.2)")});
+    line.add({QStringLiteral("settle-timeout"), QStringLiteral("SECONDS"),
+              QStringLiteral("give up when it has not settled by then, writing nothing; the check may take as "
+                             "long (1 to %1, default %2)").arg(MaxSeconds).arg(DefaultSettleTimeout)});
     line.add({QStringLiteral("csv"), QStringLiteral("FILE"),
               QStringLiteral("record every read there, as watch does, with the phase (settle, verify)")});
-    line.addJson();
+    line.addJson(QStringLiteral("the summary as one JSON object, with the error and the exit status"));
     line.add({QStringLiteral("dry-run"), {}, QStringLiteral("say what would be written, and stop")});
-    line.addRetriesAndTrace(1);
-    line.addNotes(QStringLiteral("One summary on stdout, or with --json one JSON object. Exit status 0 when the\n"
-                                 "offsets were written and the readings confirm them (or after --dry-run), 1\n"
-                                 "when it did not settle, a write failed or the readings do not confirm, 2 when\n"
-                                 "a new offset would be outside -10 to 10 (nothing written).\n"));
+    line.addExchange(1, CommandLine::Timeout::Refused);
+    line.addRefused(QStringLiteral("timeout"),
+                    QStringLiteral("--timeout is not calibrate's any more: give the settle limit as --settle-timeout "
+                                   "SECONDS"));
+    line.addNotes(QStringLiteral("The write goes through station 250, and only when one sensor alone answers it,\n"
+                                 "the one at --station. A reading of 0xFFFF counts as 0.00 where the reference\n"
+                                 "is within 1 of 0 (-0.01 is to be expected there), else as no reading.\n"
+                                 "Exit status 0 when the offsets were written and the readings confirm them (or\n"
+                                 "after --dry-run), 1 when it did not settle, a write failed or was refused or\n"
+                                 "the readings do not confirm, 2 when a new offset would be outside -10 to 10\n"
+                                 "(nothing written), 4 when the record could not be written.\n"));
     if (const auto end = line.parse(args, 0, 0))
         return *end;
-    if (line.ports().isEmpty())
-        return line.refuse(QStringLiteral("--port is required"));
+    // Every value is checked before the port is opened.
     calibration::Targets targets;
     for (int q = 0; q < QuantityCount; ++q) {
         const QuantityInfo &info = Quantities[q];
         calibration::Target &t = targets[std::size_t(q)];
+        const QString unit = QString::fromUtf8(info.unit);
         const QString ref = QLatin1String(info.refOption);
         if (line.isSet(ref)) {
-            t.reference = input::parseNumber(line.value(ref).toStdString());
+            t.reference = numberIn(line, ref, info.lowest, info.highest, true, unit);
             if (!t.reference)
-                return line.refuse(QStringLiteral("--%1 '%2' is not a number").arg(ref, line.value(ref)));
+                return Usage;
         }
         t.spread = info.defaultSpread;
         if (line.isSet(QLatin1String(info.spreadOption))) {
-            const auto v = positive(line, QLatin1String(info.spreadOption));
+            const auto v = numberIn(line, QLatin1String(info.spreadOption), 0, MaxSpread, false, unit);
             if (!v)
                 return Usage;
             t.spread = *v;
@@ -564,18 +610,20 @@ int runCalibrate(const QStringList &args)
     }
     if (!targets[Quantity::Temperature].reference && !targets[Quantity::Humidity].reference)
         return line.refuse(QStringLiteral("give --temp-ref, --hum-ref or both"));
-    double window = calibration::DefaultWindow, timeout = DefaultTimeout;
-    for (const auto &[name, value] : {std::pair{QStringLiteral("window"), &window}, {QStringLiteral("timeout"), &timeout}}) {
+    int window = int(calibration::DefaultWindow), timeout = DefaultSettleTimeout;
+    for (const auto &[name, value] :
+         {std::pair{QStringLiteral("window"), &window}, {QStringLiteral("settle-timeout"), &timeout}}) {
         if (!line.isSet(name))
             continue;
-        const auto v = positive(line, name);
+        const auto v = line.wholeNumber(name, 1, MaxSeconds);
         if (!v)
             return Usage;
-        *value = *v;
+        *value = int(*v);
     }
     if (window > timeout)
-        return line.refuse(QStringLiteral("--window %1 is longer than --timeout %2: it could never settle")
-                               .arg(number(window), number(timeout)));
+        return line.refuse(QStringLiteral("--window %1 is longer than --settle-timeout %2: it could never settle")
+                               .arg(window)
+                               .arg(timeout));
     const QString csvPath = line.value(QStringLiteral("csv"));
     if (!csvPath.isEmpty() && QFileInfo::exists(csvPath))
         return line.refuse(QStringLiteral("%1 exists; a calibration record goes into a new file").arg(csvPath));

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "exit_codes.h"
+#include "report.h"
 #include "value_rules.h"
 
 namespace cli {
@@ -14,6 +15,24 @@ bool looksNegative(const QString &arg)
     return arg.size() > 1 && arg[0] == QLatin1Char('-') && (arg[1].isDigit() || arg[1] == QLatin1Char('.'));
 }
 
+bool decimalDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString rateList()
+{
+    QStringList rates;
+    for (int r : ht7250::Rates)
+        rates << QString::number(r);
+    return rates.mid(0, rates.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + rates.last();
+}
+
 } // namespace
 
 QString entryMessage(ht7250::EntryError error)
@@ -23,7 +42,7 @@ QString entryMessage(ht7250::EntryError error)
     case EntryError::None: return {};
     case EntryError::NotNumber: return QStringLiteral("is not a number (digits, no letters)");
     case EntryError::OffsetRange: return QStringLiteral("is out of range: an offset is -10 to 10");
-    case EntryError::RateChoice: return QStringLiteral("is not a rate the sensor takes: 2400, 4800, 9600 or 19200");
+    case EntryError::RateChoice: return QStringLiteral("is not a rate the sensor takes: %1").arg(rateList());
     case EntryError::RegisterRange: return QStringLiteral("does not fit a register (0 to 65535)");
     case EntryError::OldNotNumber: return QStringLiteral("the old address is not a number");
     case EntryError::NewNotNumber: return QStringLiteral("the new address is not a number");
@@ -41,21 +60,26 @@ CommandLine::CommandLine(QString command, QString synopsis, QString about)
 
 void CommandLine::add(const Option &option) { options_.append(option); }
 
-void CommandLine::addPort(bool repeatable)
+void CommandLine::addRefused(const QString &name, const QString &message) { refused_.insert(name, message); }
+
+void CommandLine::addPort(PortUse use)
 {
+    portUse_ = use;
+    hasPort_ = true;
     add({QStringLiteral("port"), QStringLiteral("P"),
-         repeatable ? QStringLiteral("a port to try; may be given more than once. COMn as the window's list "
-                                     "maps it, or a device path")
-                    : QStringLiteral("the port: COMn as the window's list maps it, or a device path "
-                                     "(/dev/ttyUSB0, /dev/serial/by-id/..., \\\\.\\COM12)"),
-         repeatable});
+         use == PortUse::Repeatable
+             ? QStringLiteral("a port to try; may be given more than once. COMn as the window's list maps it, or a "
+                              "device path")
+             : QStringLiteral("the port: COMn as the window's list maps it, or a device path (/dev/ttyUSB0, "
+                              "/dev/serial/by-id/..., \\\\.\\COM12)"),
+         use == PortUse::Repeatable});
 }
 
 void CommandLine::addRate(const QString &help)
 {
     checksRate_ = true;
     add({QStringLiteral("rate"), QStringLiteral("R"),
-         help.isEmpty() ? QStringLiteral("line rate: 2400, 4800, 9600 or 19200 (default 9600)") : help});
+         help.isEmpty() ? QStringLiteral("line rate: %1 (default %2)").arg(rateList()).arg(ht7250::DefaultRate) : help});
 }
 
 void CommandLine::addStation()
@@ -64,35 +88,39 @@ void CommandLine::addStation()
     add({QStringLiteral("station"), QStringLiteral("S"), QStringLiteral("the sensor's address, 1 to 250 (default 1)")});
 }
 
-void CommandLine::addExchange(int defaultRetries)
+void CommandLine::addExchange(int defaultRetries, Timeout timeout)
 {
-    checksTimeout_ = true;
-    add({QStringLiteral("timeout"), QStringLiteral("MS"),
-         QStringLiteral("how long to wait for a reply (default: the line time of the request and its reply at "
-                        "the rate, plus 100 ms)")});
-    addRetriesAndTrace(defaultRetries);
-}
-
-void CommandLine::addRetriesAndTrace(int defaultRetries)
-{
+    checksTimeout_ = timeout == Timeout::Taken;
     defaultRetries_ = defaultRetries;
+    if (checksTimeout_)
+        add({QStringLiteral("timeout"), QStringLiteral("MS"),
+             QStringLiteral("how long to wait for a reply, in milliseconds (default: the line time of the request "
+                            "and its reply at the rate, plus 100 ms)")});
     add({QStringLiteral("retries"), QStringLiteral("N"),
-         QStringLiteral("how often to send again when no reply came (default %1)").arg(defaultRetries)});
+         QStringLiteral("how often to send again when no sound reply came, 0 to %1 (default %2)")
+             .arg(SessionOptions::MaxRetries)
+             .arg(defaultRetries)});
     add({QStringLiteral("trace"), {}, QStringLiteral("every frame sent and received, time-stamped, on stderr")});
 }
 
-void CommandLine::addJson()
+void CommandLine::addJson(const QString &help)
 {
-    add({QStringLiteral("json"), {}, QStringLiteral("one JSON object a line")});
+    add({QStringLiteral("json"), {},
+         help.isEmpty() ? QStringLiteral("one JSON object a line; a failure as one more, with the error and the exit "
+                                         "status")
+                        : help});
 }
 
-int CommandLine::refuse(const QString &message) const { return usageError(command_, message); }
+int CommandLine::refuse(const QString &message) const
+{
+    return fail(Usage, message, QStringLiteral("(see ht7250 %1 --help)").arg(command_));
+}
 
 std::optional<long long> CommandLine::wholeNumber(const QString &name, long long lo, long long hi)
 {
     const QString text = value(name);
-    bool ok = false;
-    const long long v = text.toLongLong(&ok);
+    bool ok = decimalDigits(text) && text.size() <= 18;
+    const long long v = ok ? text.toLongLong(&ok) : 0;
     if (!ok || v < lo || v > hi) {
         refuse(QStringLiteral("--%1 wants a whole number from %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(text));
         return std::nullopt;
@@ -102,6 +130,12 @@ std::optional<long long> CommandLine::wholeNumber(const QString &name, long long
 
 std::optional<int> CommandLine::parse(const QStringList &args, int minPositional, int maxPositional)
 {
+    // Whether failures go to stdout as JSON is known before anything can fail.
+    const bool takesJson = std::any_of(options_.begin(), options_.end(),
+                                       [](const Option &o) { return o.name == QLatin1String("json"); });
+    const qsizetype end = args.indexOf(QStringLiteral("--"));
+    beginReport(command_, takesJson && args.mid(0, end).contains(QStringLiteral("--json")));
+
     bool optionsEnd = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -121,6 +155,8 @@ std::optional<int> CommandLine::parse(const QStringList &args, int minPositional
         }
         if (name == QLatin1String("h"))
             name = QStringLiteral("help");
+        if (refused_.contains(name))
+            return refuse(refused_.value(name));
         const auto known = std::find_if(options_.begin(), options_.end(), [&](const Option &o) { return o.name == name; });
         if (known == options_.end())
             return refuse(QStringLiteral("unknown option '%1'").arg(arg));
@@ -151,29 +187,38 @@ std::optional<int> CommandLine::parse(const QStringList &args, int minPositional
 
 std::optional<int> CommandLine::checkShared()
 {
+    if (hasPort_) {
+        if (portUse_ == PortUse::Required && ports().isEmpty())
+            return refuse(QStringLiteral("--port is required"));
+        for (const QString &p : ports())
+            if (p.trimmed().isEmpty())
+                return refuse(QStringLiteral("--port wants COMn or a device path, not '%1'").arg(p));
+    }
     rate_ = ht7250::DefaultRate;
     if (checksRate_ && isSet(QStringLiteral("rate"))) {
-        const ht7250::RegisterEntry e = ht7250::rateEntry(value(QStringLiteral("rate")).toStdString());
-        if (!e)
-            return refuse(QStringLiteral("--rate '%1' %2").arg(value(QStringLiteral("rate")), entryMessage(e.error)));
-        rate_ = e.value;
+        const QString text = value(QStringLiteral("rate"));
+        const bool known = decimalDigits(text)
+                           && std::find(ht7250::Rates.begin(), ht7250::Rates.end(), text.toInt()) != ht7250::Rates.end();
+        if (!known)
+            return refuse(QStringLiteral("--rate '%1' %2").arg(text, entryMessage(ht7250::EntryError::RateChoice)));
+        rate_ = text.toInt();
     }
     station_ = 1;
     if (checksStation_ && isSet(QStringLiteral("station"))) {
-        const ht7250::AddressEntry e = ht7250::addressEntry(value(QStringLiteral("station")).toStdString());
-        if (!e)
-            return refuse(QStringLiteral("--station '%1' %2").arg(value(QStringLiteral("station")), entryMessage(e.error)));
-        station_ = e.value;
+        const auto s = wholeNumber(QStringLiteral("station"), ht7250::MinAddress, ht7250::MaxAddress);
+        if (!s)
+            return Usage;
+        station_ = int(*s);
     }
     retries_ = defaultRetries_;
     if (isSet(QStringLiteral("retries"))) {
-        const auto n = wholeNumber(QStringLiteral("retries"), 0, 100);
+        const auto n = wholeNumber(QStringLiteral("retries"), 0, SessionOptions::MaxRetries);
         if (!n)
             return Usage;
         retries_ = int(*n);
     }
     if (checksTimeout_ && isSet(QStringLiteral("timeout"))) {
-        const auto ms = wholeNumber(QStringLiteral("timeout"), 1, 600000);
+        const auto ms = wholeNumber(QStringLiteral("timeout"), 1, SessionOptions::MaxTimeoutMs);
         if (!ms)
             return Usage;
         session_.timeoutMs = int(*ms);

@@ -29,14 +29,20 @@ public:
         bool repeatable = false;
     };
     void add(const Option &option);
+    // An option this command no longer takes, refused with `message`
+    // (which names what to give instead); not in the help.
+    void addRefused(const QString &name, const QString &message);
+
     // The options most subcommands take, with their checks.
-    void addPort(bool repeatable = false);
+    enum class PortUse { Required, Optional, Repeatable };
+    void addPort(PortUse use = PortUse::Required);
     void addRate(const QString &help = {});
     void addStation();
-    void addExchange(int defaultRetries); // --timeout, --retries, --trace
-    // --retries and --trace, for a subcommand whose --timeout means another thing.
-    void addRetriesAndTrace(int defaultRetries);
-    void addJson();
+    // --timeout (unless Refused: a command whose old --timeout meant another
+    // thing), --retries, --trace.
+    enum class Timeout { Taken, Refused };
+    void addExchange(int defaultRetries, Timeout timeout = Timeout::Taken);
+    void addJson(const QString &help = {});
     // What follows the options in the help: the arguments, examples.
     void addNotes(const QString &text) { notes_ += text; }
 
@@ -57,9 +63,11 @@ public:
     bool json() const { return isSet(QStringLiteral("json")); }
     SessionOptions session() const { return session_; }
 
-    // A whole number in [lo, hi] for an option, or a usage error.
+    // An option's value as a whole number in [lo, hi]: decimal digits and
+    // nothing else (no sign, point, exponent or blank), or a usage error.
     std::optional<long long> wholeNumber(const QString &name, long long lo, long long hi);
-    int refuse(const QString &message) const; // prints it; returns 2
+    // Says why on stderr (and as JSON with --json); returns 2.
+    int refuse(const QString &message) const;
     QString helpText() const;
     const QString &command() const { return command_; }
 
@@ -68,8 +76,11 @@ private:
 
     QString command_, synopsis_, about_, notes_;
     QList<Option> options_;
+    QHash<QString, QString> refused_;
     QHash<QString, QStringList> values_;
     QStringList positional_;
+    PortUse portUse_ = PortUse::Optional;
+    bool hasPort_ = false;
     int defaultRetries_ = 1;
     bool checksRate_ = false;
     bool checksStation_ = false;

@@ -1,13 +1,15 @@
 #include "console.h"
 
+#include <cerrno>
 #include <cstdio>
-
-#include "exit_codes.h"
+#include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -15,11 +17,36 @@ namespace cli {
 
 namespace {
 
+QString stdoutError;
+bool readerGone = false;
+
 void put(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Writes all of it; errno is left for the caller when it cannot.
+bool writeAll(std::string_view bytes)
+{
+#ifdef _WIN32
+    errno = 0;
+    const std::size_t n = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return std::fflush(stdout) == 0 && n == bytes.size();
+#else
+    // The fd itself, not stdio: a signal or a full pipe cuts a write short,
+    // and the rest goes after it instead of being lost.
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+#endif
 }
 
 } // namespace
@@ -29,15 +56,49 @@ void prepareConsole()
 #ifdef _WIN32
     // ℃ and the adapters' names come out right in a console set to UTF-8.
     SetConsoleOutputCP(CP_UTF8);
+#else
+    // A closed pipe is a failed write we see, not a signal that kills the
+    // run before its record is closed.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Started with stdout closed, the next file opened would take its
+    // number, and the serial port would get the text: the number is held
+    // by /dev/null, and stdout counts as failed.
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            stdoutError = QString::fromLocal8Bit(std::strerror(EBADF));
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
 #endif
 }
 
-void printOut(const QString &line) { put(stdout, line + QLatin1Char('\n')); }
-void writeOut(std::string_view utf8)
+bool writeOut(std::string_view utf8)
 {
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    std::fflush(stdout);
+    if (!stdoutError.isEmpty())
+        return false;
+    if (writeAll(utf8))
+        return true;
+    const int error = errno;
+#ifdef _WIN32
+    // The C library calls a pipe whose reader has gone an invalid argument.
+    const DWORD why = GetLastError();
+    readerGone = error == EPIPE || why == ERROR_NO_DATA || why == ERROR_BROKEN_PIPE;
+#else
+    readerGone = error == EPIPE;
+#endif
+    stdoutError = QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    return false;
 }
+
+bool printOut(const QString &line) { return writeOut((line + QLatin1Char('\n')).toStdString()); }
+
+QString stdoutFailure() { return stdoutError; }
+bool stdoutReaderGone() { return readerGone; }
 
 void appendUtf8(std::string &out, const QString &text)
 {
@@ -67,13 +128,6 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         printErr(message);
-}
-
-int usageError(const QString &command, const QString &message)
-{
-    printErr(QStringLiteral("ht7250 %1: %2").arg(command, message));
-    printErr(QStringLiteral("(see ht7250 %1 --help)").arg(command));
-    return Usage;
 }
 
 } // namespace cli

@@ -8,12 +8,18 @@
 namespace cli {
 
 void prepareConsole();
-void printOut(const QString &line); // adds the line end
+
+// Every byte for stdout goes out through writeOut(), checked: the first
+// failed write is kept (stdoutFailure()) and nothing more is tried. False
+// once stdout has failed.
+bool writeOut(std::string_view utf8);
+bool printOut(const QString &line); // adds the line end
+// Why stdout failed ("No space left on device"); empty while it has not.
+QString stdoutFailure();
+// The reader went away (a closed pipe): a run ends quietly then.
+bool stdoutReaderGone();
+
 void printErr(const QString &line);
-// UTF-8 text as it is, line ends included; for a line a read writes, built
-// in a buffer the run reuses.
-void writeOut(std::string_view utf8);
-void appendUtf8(std::string &out, const QString &text);
 // Without a line end, for a progress line that the next one overwrites.
 void printErrRaw(const QString &text);
 bool stderrIsTerminal();
@@ -23,7 +29,6 @@ bool stderrIsTerminal();
 // its own troubles; the companion's messages say what matters.
 void quietQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-// "ht7250 read: <message>", and a pointer to the subcommand's help.
-int usageError(const QString &command, const QString &message);
+void appendUtf8(std::string &out, const QString &text);
 
 } // namespace cli

@@ -6,6 +6,9 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "output.h"
+#include "port_open.h"
+#include "progress_line.h"
+#include "report.h"
 
 namespace cli {
 
@@ -22,8 +25,9 @@ class Finder
 public:
     explicit Finder(const CommandLine &line) : line_(line) {}
 
-    // The sensors on one port; false when it could not be opened.
-    bool search(const Port &port);
+    // The sensors on one port; false when it could not be opened. Where
+    // it could not, or none answered, *nothing says so.
+    bool search(const Port &port, QString *nothing);
     int found() const { return found_; }
 
 private:
@@ -32,20 +36,25 @@ private:
     void scanBus(Session &session);
     // Reads the station at the session's rate and prints it; true when it answered.
     bool confirm(Session &session, std::uint8_t station, bool quiet);
-    void progress(const QString &text);
 
     const CommandLine &line_;
     int found_ = 0;
-    bool progressShown_ = false;
+    ProgressLine progress_;
 };
 
-bool Finder::search(const Port &port)
+bool Finder::search(const Port &port, QString *nothing)
 {
     Session session(port, line_.session());
     const QList<int> rates = line_.isSet(QStringLiteral("rate")) ? QList<int>{line_.rate()}
                                                                  : QList<int>(std::begin(SearchOrder), std::end(SearchOrder));
-    if (!openPort(session, line_.command(), rates.front()))
+    if (!session.open(rates.front())) {
+        // Another port may have a sensor: the run goes on.
+        *nothing = openFailureText(session);
+        warn(*nothing);
+        if (!session.openHint().isEmpty())
+            printErr(session.openHint());
         return false;
+    }
     const bool bus = line_.isSet(QStringLiteral("bus"));
     const int before = found_;
     QList<int> answered;
@@ -73,8 +82,9 @@ bool Finder::search(const Port &port)
         QStringList tried;
         for (int rate : bus ? answered : rates)
             tried << QString::number(rate);
-        printErr(tried.isEmpty() ? QStringLiteral("%1: nothing answered station 250").arg(port.label())
-                                 : QStringLiteral("%1: no sensor answered at %2 baud").arg(port.label(), tried.join(QStringLiteral(", "))));
+        *nothing = tried.isEmpty() ? QStringLiteral("%1: nothing answered station 250").arg(port.label())
+                                   : QStringLiteral("%1: no sensor answered at %2 baud").arg(port.label(), tried.join(QStringLiteral(", ")));
+        warn(*nothing);
     }
     return true;
 }
@@ -86,7 +96,7 @@ bool Finder::askAddress(Session &session)
     if (o.ok()) {
         const auto station = sensorAddress(o.reply);
         if (!station) {
-            printErr(QStringLiteral("%1, %2 baud: station 250 answered for address %3, which no sensor has: more "
+            warn(QStringLiteral("%1, %2 baud: station 250 answered for address %3, which no sensor has: more "
                                     "than one sensor on the line, or noise%4")
                          .arg(session.port().label())
                          .arg(session.rate())
@@ -100,7 +110,7 @@ bool Finder::askAddress(Session &session)
     if (o.kind == Outcome::NoAnswer || o.kind == Outcome::Interrupted)
         return false;
     if (o.kind == Outcome::NoSoundFrame || o.kind == Outcome::BadCrc || o.kind == Outcome::ShortReply) {
-        printErr(QStringLiteral("%1, %2 baud: %3 bytes but no sound frame (%4): more than one sensor on the "
+        warn(QStringLiteral("%1, %2 baud: %3 bytes but no sound frame (%4): more than one sensor on the "
                                 "line, or noise%5")
                      .arg(session.port().label())
                      .arg(session.rate())
@@ -108,7 +118,7 @@ bool Finder::askAddress(Session &session)
                      .arg(o.cause(), busHint));
         return true;
     }
-    reportFailure(line_.command(), session, QStringLiteral("the address read to station 250"), o);
+    warn(exchangeFailure(session, QStringLiteral("the address read to station 250"), o));
     return o.kind != Outcome::PortLost;
 }
 
@@ -117,13 +127,12 @@ bool Finder::confirm(Session &session, std::uint8_t station, bool quiet)
     const Outcome o = session.exchange(readingRequest(station), line_.retries());
     if (!o.ok()) {
         if (!quiet)
-            reportFailure(line_.command(), session,
-                          QStringLiteral("station %1 gave its address but not its registers").arg(station), o);
+            warn(exchangeFailure(session, QStringLiteral("station %1 gave its address but not its registers").arg(station), o));
         return false;
     }
     const Source from{session.port(), session.rate(), station};
     const Reading r = readingFrom(o.reply);
-    progress({});
+    progress_.clear();
     printOut(line_.json() ? readingJson(from, r).text() : readingLine(from, r));
     ++found_;
     return true;
@@ -132,25 +141,14 @@ bool Finder::confirm(Session &session, std::uint8_t station, bool quiet)
 void Finder::scanBus(Session &session)
 {
     for (int station = FirstBusStation; station <= LastBusStation && session.isOpen(); ++station) {
-        progress(QStringLiteral("%1, %2 baud: station %3 of %4")
+        progress_.show(QStringLiteral("%1, %2 baud: station %3 of %4")
                      .arg(session.port().label())
                      .arg(session.rate())
                      .arg(station)
                      .arg(LastBusStation));
         confirm(session, std::uint8_t(station), true);
     }
-    progress({});
-}
-
-void Finder::progress(const QString &text)
-{
-    if (!stderrIsTerminal())
-        return;
-    // Overwrites the line before; blanks rather than an escape sequence,
-    // which an old Windows console would print.
-    if (progressShown_ || !text.isEmpty())
-        printErrRaw(QLatin1Char('\r') + text.leftJustified(79) + (text.isEmpty() ? QStringLiteral("\r") : QString()));
-    progressShown_ = !text.isEmpty();
+    progress_.clear();
 }
 
 } // namespace
@@ -161,7 +159,7 @@ int runFind(const QStringList &args)
                      QStringLiteral("Looks for sensors whose rate and address are unknown. On each port it tries\n"
                                     "9600, 19200, 4800 and 2400 baud: at each it asks station 250, which every\n"
                                     "sensor answers with its own address, and reads the sensor found there."));
-    line.addPort(true);
+    line.addPort(CommandLine::PortUse::Repeatable);
     line.add({QStringLiteral("bus"), {},
               QStringLiteral("then read stations 1 to 247 at each rate that answered (or at --rate): every "
                              "sensor on a shared line")});
@@ -177,18 +175,25 @@ int runFind(const QStringList &args)
     if (ports.isEmpty()) {
         for (const MappedPort &m : mappedPorts())
             ports << m.port;
-        if (ports.isEmpty()) {
-            printErr(QStringLiteral("ht7250 find: no COM number has a device behind it; give --port"));
-            return NoPort;
-        }
+        if (ports.isEmpty())
+            return fail(NoPort, QStringLiteral("no COM number has a device behind it; give --port"));
     }
     Finder finder(line);
     int opened = 0;
-    for (const Port &port : ports)
-        opened += finder.search(port) ? 1 : 0;
-    if (opened == 0)
-        return NoPort;
-    return finder.found() > 0 ? Done : Failed;
+    QString last; // what the last port without a sensor said
+    for (const Port &port : ports) {
+        QString none;
+        if (finder.search(port, &none))
+            ++opened;
+        if (!none.isEmpty())
+            last = none;
+    }
+    if (finder.found() > 0)
+        return Done;
+    if (ports.size() > 1)
+        last = opened == 0 ? QStringLiteral("none of the %1 ports could be opened").arg(ports.size())
+                           : QStringLiteral("no sensor on the %1 ports").arg(ports.size());
+    return failSaid(opened == 0 ? NoPort : Failed, last);
 }
 
 } // namespace cli

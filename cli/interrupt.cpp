@@ -64,6 +64,8 @@ void Interrupt::install()
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
+    // A write to a slow stdout under way goes on after the signal.
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM})
         ::sigaction(sig, &sa, nullptr);

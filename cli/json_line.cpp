@@ -1,5 +1,7 @@
 #include "json_line.h"
 
+#include <QStringList>
+
 namespace cli {
 
 namespace {
@@ -51,6 +53,23 @@ JsonLine &JsonLine::number(const QString &k, long long value)
 {
     key(k);
     body_ += QString::number(value);
+    return *this;
+}
+
+JsonLine &JsonLine::numbers(const QString &k, const QList<long long> &values)
+{
+    key(k);
+    QStringList items;
+    for (long long v : values)
+        items << QString::number(v);
+    body_ += QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+    return *this;
+}
+
+JsonLine &JsonLine::boolean(const QString &k, bool value)
+{
+    key(k);
+    body_ += value ? QStringLiteral("true") : QStringLiteral("false");
     return *this;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 namespace cli {
@@ -11,6 +12,8 @@ public:
     // A number as text, "25.34"; an empty text gives null.
     JsonLine &number(const QString &key, const QString &value);
     JsonLine &number(const QString &key, long long value);
+    JsonLine &numbers(const QString &key, const QList<long long> &values);
+    JsonLine &boolean(const QString &key, bool value);
     JsonLine &null(const QString &key);
     QString text() const { return QStringLiteral("{") + body_ + QStringLiteral("}"); }
 

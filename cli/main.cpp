@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "console.h"
 #include "exit_codes.h"
+#include "report.h"
 #include "running_mark.h"
 
 namespace {
@@ -35,7 +36,8 @@ QString generalHelp()
         text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.name).leftJustified(12), QLatin1String(c.summary));
     text += QStringLiteral(
         "\n"
-        "'ht7250 COMMAND --help' tells more; 'ht7250 --version' gives the version.\n")
+        "'ht7250 COMMAND --help' or 'ht7250 help COMMAND' tells more; 'ht7250 --version'\n"
+        "gives the version.\n")
             + QLatin1String(cli::ExitStatusHelp);
     return text;
 }
@@ -44,7 +46,6 @@ QString generalHelp()
 // application object is made: it makes the one it needs.
 int runLibrary(const cli::Command &c, int argc, char *argv[])
 {
-    cli::prepareConsole();
     const cli::LoadedCommand loaded =
         cli::loadCommandLibrary(cli::commandLibraryPaths(cli::executableDir(), QLatin1String(c.library)));
     if (!loaded.main) {
@@ -58,6 +59,8 @@ int runLibrary(const cli::Command &c, int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file: a closed stdout must not lend its number.
+    cli::prepareConsole();
     markRunning("ht7250");
     if (argc > 1)
         for (const cli::Command &c : Commands)
@@ -69,25 +72,29 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
-    cli::prepareConsole();
     qInstallMessageHandler(cli::quietQtMessages);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         cli::printErr(generalHelp());
         return cli::Usage;
     }
+    // "help read" is "read --help".
+    if (args.size() == 2 && args.front() == QLatin1String("help"))
+        args = QStringList{args[1], QStringLiteral("--help")};
     const QString first = args.front();
     if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        if (args.size() > 1)
+            return cli::fail(cli::Usage, QStringLiteral("help takes one command, as in 'ht7250 help read'"));
         cli::printOut(generalHelp());
-        return cli::Done;
+        return cli::endRun(cli::Done);
     }
     if (first == QLatin1String("--version")) {
         cli::printOut(QStringLiteral("ht7250 " HT_VERSION));
-        return cli::Done;
+        return cli::endRun(cli::Done);
     }
     for (const cli::Command &c : Commands)
         if (first == QLatin1String(c.name))
-            return c.run(args.mid(1));
-    cli::printErr(QStringLiteral("ht7250: unknown command '%1' (see ht7250 --help)").arg(first));
-    return cli::Usage;
+            return cli::endRun(c.run(args.mid(1)));
+    cli::beginReport(QString(), args.mid(0, args.indexOf(QStringLiteral("--"))).contains(QStringLiteral("--json")));
+    return cli::fail(cli::Usage, QStringLiteral("unknown command '%1' (see ht7250 --help)").arg(first));
 }

@@ -36,9 +36,13 @@ QString readingLine(const Source &from, const Reading &r)
 JsonLine readingJson(const Source &from, const Reading &r)
 {
     JsonLine json = sourceJson(from);
-    for (int i = 0; i < ReadingRegisters; ++i)
+    QList<long long> words;
+    for (int i = 0; i < ReadingRegisters; ++i) {
         json.number(QLatin1String(ValueKeys[i]), r.text[std::size_t(i)]);
-    return json;
+        words << r.words[std::size_t(i)];
+    }
+    // As they came: a value shown as 0.00 may be the word 0xFFFF, no reading.
+    return json.numbers(QStringLiteral("registers"), words);
 }
 
 JsonLine failedJson(const Source &from)
@@ -46,7 +50,7 @@ JsonLine failedJson(const Source &from)
     JsonLine json = sourceJson(from);
     for (const char *key : ValueKeys)
         json.null(QLatin1String(key));
-    return json;
+    return json.null(QStringLiteral("registers"));
 }
 
 QStringList readingCsvHeader()

@@ -18,7 +18,8 @@ struct Source {
 // For people: "COM1 (/dev/ttyUSB0), 9600 baud, station 1: 25.34 ℃, ..."
 QString readingLine(const Source &from, const Reading &r);
 // The keys port, device, rate, station, temperature, humidity,
-// temp_offset, hum_offset and baud_rate; a caller may add more.
+// temp_offset, hum_offset, baud_rate and registers (the words as they
+// came); a caller may add more.
 JsonLine readingJson(const Source &from, const Reading &r);
 // The same keys with null values, for a read that failed.
 JsonLine failedJson(const Source &from);

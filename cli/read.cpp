@@ -4,6 +4,8 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "output.h"
+#include "port_open.h"
+#include "report.h"
 
 namespace cli {
 
@@ -19,17 +21,13 @@ int runRead(const QStringList &args)
     line.addExchange(1);
     if (const auto end = line.parse(args, 0, 0))
         return *end;
-    if (line.ports().isEmpty())
-        return line.refuse(QStringLiteral("--port is required"));
 
     Session session(resolvePort(line.ports().front()), line.session());
-    if (!openPort(session, line.command(), line.rate()))
-        return NoPort;
+    if (const int code = openPort(session, line.rate()))
+        return code;
     const Outcome outcome = session.exchange(readingRequest(std::uint8_t(line.station())), line.retries());
-    if (!outcome.ok()) {
-        reportFailure(line.command(), session, QStringLiteral("station %1").arg(line.station()), outcome);
-        return Failed;
-    }
+    if (!outcome.ok())
+        return fail(Failed, exchangeFailure(session, QStringLiteral("station %1").arg(line.station()), outcome));
     // Station 250 is answered by whichever sensor is there, under its own address.
     const Source from{session.port(), session.rate(), std::uint8_t(outcome.reply[0])};
     const Reading reading = readingFrom(outcome.reply);

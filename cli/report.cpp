@@ -1,57 +1,66 @@
-// What the subcommands say on stderr when a port or an exchange fails.
-#include "command_line.h"
-#include "commands.h"
+#include "report.h"
+
 #include "console.h"
-#include "csv_writer.h"
 #include "exit_codes.h"
+#include "json_line.h"
+#include "session.h"
 
 namespace cli {
 
-bool openPort(Session &session, const QString &command, int rate)
+namespace {
+QString command;
+bool json = false;
+} // namespace
+
+void beginReport(const QString &name, bool asJson)
 {
-    if (session.open(rate))
-        return true;
-    printErr(QStringLiteral("ht7250 %1: cannot open %2: %3").arg(command, session.port().label(), session.openFailure()));
-    return false;
+    command = name;
+    json = asJson;
 }
 
-int openPortAndRecord(Session &session, const CommandLine &line, const QString &csvPath, const QStringList &header,
-                      bool append, std::unique_ptr<CsvWriter> *csv)
+const QString &reportCommand() { return command; }
+bool reportsJson() { return json; }
+
+void warn(const QString &message)
 {
-    if (!openPort(session, line.command(), line.rate()))
-        return NoPort;
-    if (csvPath.isEmpty())
-        return Done;
-    QString why;
-    *csv = CsvWriter::open(csvPath, header, append, &why);
-    return *csv ? Done : line.refuse(why);
+    printErr((command.isEmpty() ? QStringLiteral("ht7250: ") : QStringLiteral("ht7250 %1: ").arg(command)) + message);
 }
 
-void reportFailure(const QString &command, const Session &session, const QString &what, const Outcome &outcome)
+int fail(int code, const QString &message, const QString &hint)
 {
-    QString text = QStringLiteral("ht7250 %1: %2, %3 baud, %4: %5")
-                       .arg(command, session.port().label())
-                       .arg(session.rate())
-                       .arg(what, outcome.cause());
+    warn(message);
+    if (!hint.isEmpty())
+        printErr(hint);
+    return failSaid(code, message);
+}
+
+int failSaid(int code, const QString &message)
+{
+    if (json)
+        printOut(JsonLine().string(QStringLiteral("error"), message).number(QStringLiteral("exit"), code).text());
+    return code;
+}
+
+QString sharedLineHint()
+{
+    return QStringLiteral("more than one sensor on the line, or noise: wire one sensor at a time");
+}
+
+QString exchangeFailure(const Session &session, const QString &what, const Outcome &outcome)
+{
+    QString text = QStringLiteral("%1, %2 baud, %3: %4").arg(session.port().label()).arg(session.rate()).arg(what, outcome.cause());
     if (outcome.kind == Outcome::NoSoundFrame || outcome.kind == Outcome::BadCrc || outcome.kind == Outcome::ShortReply)
         text += QStringLiteral(" (%1 bytes: more than one sensor on the line, or noise)").arg(outcome.received.size());
-    printErr(text);
+    return text;
 }
 
-void LostPort::beforeRead()
+int endRun(int code)
 {
-    if (session_.isOpen() || (sinceReopen_.isValid() && sinceReopen_.elapsed() < ReopenMs))
-        return;
-    sinceReopen_.start();
-    if (session_.open(rate_))
-        printErr(QStringLiteral("ht7250 %1: %2 is back").arg(command_, session_.port().label()));
-}
-
-void LostPort::afterRead(const Outcome &outcome)
-{
-    if (outcome.kind == Outcome::PortLost && !lost_)
-        printErr(QStringLiteral("ht7250 %1: %2: port lost; trying it again once a second").arg(command_, session_.port().label()));
-    lost_ = outcome.kind == Outcome::PortLost;
+    if (stdoutFailure().isEmpty() || code == Usage || code == NoPort)
+        return code;
+    if (!stdoutReaderGone())
+        warn(QStringLiteral("cannot write to stdout: %1").arg(stdoutFailure()));
+    return WriteFailed;
 }
 
 } // namespace cli

@@ -5,11 +5,11 @@
 
 #include "awaited_reply.h"
 #include "console.h"
-#include "crc16.h"
 #include "dialout.h"
 #include "interrupt.h"
 #include "platform_serial_control.h"
 #include "reply.h"
+#include "settings_text.h"
 
 namespace cli {
 
@@ -20,17 +20,10 @@ constexpr int BitsPerCharacter = 10;
 // Beyond the line time: the sensor's turn-around and the system's latency.
 constexpr int MarginMs = 100;
 
-modbus::Frame withCrc(modbus::Frame frame)
-{
-    const std::uint16_t crc = modbus::crc16(frame.data(), 6);
-    frame[6] = std::uint8_t(crc & 0xFF);
-    frame[7] = std::uint8_t(crc >> 8);
-    return frame;
-}
-
 const std::uint8_t *bytes(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
 
-QString settingsFor(int rate) { return QString::number(rate) + QStringLiteral(",N,8,1"); }
+// The sensor's line: no parity, 8 data bits, 1 stop bit.
+QString settingsFor(int rate) { return QString::fromStdString(settingsTextOf({rate, 'N', 8, 10})); }
 
 } // namespace
 
@@ -57,6 +50,8 @@ QString hexBytes(const QByteArray &b)
 // The attempt the event handler fills.
 struct Session::Wait {
     modbus::AwaitedReply awaited;
+    bool hearOut = false;
+    int restMs = 0; // of the timeout, once a first byte came within the first wait
     QByteArray received;
     std::optional<Outcome::Kind> end;
     LoopWait loop;
@@ -78,8 +73,13 @@ Session::Session(Port port, SessionOptions options)
     timeout_->setTimerType(Qt::PreciseTimer);
     timeout_->setSingleShot(true);
     QObject::connect(timeout_.get(), &QTimer::timeout, [this] {
-        if (wait_)
-            wait_->loop.end();
+        if (!wait_)
+            return;
+        if (wait_->restMs > 0 && !wait_->received.isEmpty()) {
+            timeout_->start(std::exchange(wait_->restMs, 0));
+            return;
+        }
+        wait_->loop.end();
     });
     QObject::connect(&Interrupt::instance(), &Interrupt::raised, timeout_.get(), [this] {
         if (wait_)
@@ -98,8 +98,10 @@ Session::Session(Port port, SessionOptions options)
         w->received += control_->input();
         const std::uint8_t *b = bytes(w->received);
         const std::size_t n = std::size_t(w->received.size());
-        if (modbus::findAwaitedReply(w->awaited, b, n))
-            w->finish(Outcome::Answer);
+        if (modbus::findAwaitedReply(w->awaited, b, n)) {
+            if (!w->hearOut)
+                w->finish(Outcome::Answer);
+        }
         else if (modbus::awaitedException(w->awaited, b, n))
             w->finish(Outcome::Exception);
     });
@@ -111,6 +113,7 @@ bool Session::open(int rate)
 {
     rate_ = rate;
     openFailure_.clear();
+    openHint_.clear();
     if (control_->portOpen())
         control_->setPortOpen(false);
     control_->setSettings(settingsFor(rate));
@@ -121,9 +124,7 @@ bool Session::open(int rate)
         return true;
     }
     openFailure_ = control_->lastOpenFailure();
-    const QString hint = openHint(port_.device);
-    if (!hint.isEmpty())
-        openFailure_ += QLatin1Char('\n') + hint;
+    openHint_ = cli::openHint(port_.device);
     return false;
 }
 
@@ -146,26 +147,30 @@ int Session::timeoutFor(const modbus::Frame &request) const
     return int((bits * 1000 + std::size_t(rate_) - 1) / std::size_t(rate_)) + MarginMs;
 }
 
-Outcome Session::exchange(const modbus::Frame &request, int retries)
+Outcome Session::exchange(const modbus::Frame &request, const Ask &ask)
 {
-    const modbus::Frame frame = withCrc(request);
+    const modbus::Frame frame = modbus::withCrc(request);
     Outcome outcome;
-    for (int i = 0; i <= retries; ++i) {
-        outcome = attempt(frame);
+    for (int i = 0; i <= ask.retries; ++i) {
+        outcome = attempt(frame, ask);
         switch (outcome.kind) {
         case Outcome::Answer:
         case Outcome::Exception:
         case Outcome::PortLost:
         case Outcome::Interrupted:
             return outcome;
+        case Outcome::NoAnswer:
+            break;
         default:
+            if (ask.retryOnSilenceOnly)
+                return outcome;
             break;
         }
     }
     return outcome;
 }
 
-Outcome Session::attempt(const modbus::Frame &frame)
+Outcome Session::attempt(const modbus::Frame &frame, const Ask &ask)
 {
     Outcome outcome;
     if (Interrupt::instance().requested()) {
@@ -178,6 +183,7 @@ Outcome Session::attempt(const modbus::Frame &frame)
     }
     Wait w;
     w.awaited = modbus::awaitedReply(frame);
+    w.hearOut = ask.hearOut;
     // Whatever waits belongs to an earlier request; from now on every byte
     // that comes raises an event.
     control_->setInBufferCount(0);
@@ -186,11 +192,13 @@ Outcome Session::attempt(const modbus::Frame &frame)
     if (options_.trace)
         trace(QStringLiteral("tx ") + hexBytes(out));
     const int timeout = timeoutFor(frame);
+    const int firstWait = ask.firstByteMs > 0 && ask.firstByteMs < timeout ? ask.firstByteMs : timeout;
+    w.restMs = timeout - firstWait;
     wait_ = &w;
     if (!control_->setOutput(out)) {
         w.end = Outcome::PortLost;
     } else {
-        timeout_->start(timeout);
+        timeout_->start(firstWait);
         w.loop.run();
         timeout_->stop();
     }
@@ -205,6 +213,8 @@ Outcome Session::attempt(const modbus::Frame &frame)
         trace(QStringLiteral("rx ") + hexBytes(w.received));
     if (w.end) {
         outcome.kind = *w.end;
+    } else if (w.hearOut && modbus::findAwaitedReply(w.awaited, b, n)) {
+        outcome.kind = Outcome::Answer;
     } else if (n == 0) {
         outcome.kind = Outcome::NoAnswer;
     } else {
@@ -227,8 +237,8 @@ Outcome Session::attempt(const modbus::Frame &frame)
     } else if (outcome.kind == Outcome::Exception) {
         outcome.exception = *modbus::awaitedException(w.awaited, b, n);
     }
-    if (options_.trace && !w.end)
-        trace(outcome.cause() + QStringLiteral(" in %1 ms").arg(timeout));
+    if (options_.trace && !w.end && outcome.kind != Outcome::Answer)
+        trace(outcome.cause() + QStringLiteral(" in %1 ms").arg(n == 0 ? firstWait : timeout));
     else if (options_.trace && (outcome.kind == Outcome::PortLost || outcome.kind == Outcome::Exception))
         trace(outcome.cause());
     return outcome;

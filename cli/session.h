@@ -28,13 +28,34 @@ struct Outcome {
     QByteArray received; // everything the last attempt received
     int exception = 0;   // the code, for Exception
     bool ok() const { return kind == Answer; }
+    // The awaited reply and nothing else came (for an exchange heard out).
+    bool alone() const { return kind == Answer && received.size() == reply.size(); }
+    // The awaited reply came, but damaged on the way.
+    bool damaged() const { return kind == BadCrc || kind == ShortReply; }
     // "no answer", "bad CRC", "exception 4", "port lost", ...
     QString cause() const;
 };
 
 struct SessionOptions {
+    static constexpr int MaxRetries = 100;
+    static constexpr int MaxTimeoutMs = 600000;
     int timeoutMs = 0; // 0: the line time of the exchange plus a margin
     bool trace = false;
+};
+
+// How one request is asked.
+struct Ask {
+    int retries = 0;
+    // Sent again only when nothing at all came: a write whose echo came
+    // damaged may have taken, and is not sent twice.
+    bool retryOnSilenceOnly = false;
+    // Heard out to the timeout, so that received shows whatever else
+    // answered too: whether one sensor alone is on the line.
+    bool hearOut = false;
+    // No first byte within this many ms is silence, though the whole reply
+    // may take the timeout; 0: the timeout alone. For a scan of addresses
+    // most of which nobody has.
+    int firstByteMs = 0;
 };
 
 // One port held for the run: opened at a rate, a request sent and its
@@ -50,8 +71,9 @@ public:
 
     // Opens the port at the rate, exclusively; false with openFailure().
     bool open(int rate);
-    // Why the last open failed, with what to do about it where that is known.
+    // Why the last open failed, and what to do about it where that is known.
     QString openFailure() const { return openFailure_; }
+    QString openHint() const { return openHint_; }
     bool isOpen() const;
     // The line's rate, on the open port or for the next open.
     bool setRate(int rate);
@@ -61,13 +83,14 @@ public:
     // Sends the request (bytes 0-5; the CRC is added) and waits for its
     // awaited reply; tries again up to `retries` times when none came.
     // An exception, a lost port and an interrupt are not retried.
-    Outcome exchange(const modbus::Frame &request, int retries);
+    Outcome exchange(const modbus::Frame &request, int retries) { return exchange(request, Ask{retries}); }
+    Outcome exchange(const modbus::Frame &request, const Ask &ask);
 
     // The timeout of one attempt at the current rate.
     int timeoutFor(const modbus::Frame &request) const;
 
 private:
-    Outcome attempt(const modbus::Frame &frame);
+    Outcome attempt(const modbus::Frame &frame, const Ask &ask);
     // Callers test options_.trace first: the hex text costs more than the exchange.
     void trace(const QString &what) const;
 
@@ -76,7 +99,7 @@ private:
     std::unique_ptr<DeviceSerialControl> control_;
     std::unique_ptr<QTimer> timeout_; // of the attempt in progress; one for the run
     int rate_ = 9600;
-    QString openFailure_;
+    QString openFailure_, openHint_;
     struct Wait;
     Wait *wait_ = nullptr; // the attempt in progress
 };

@@ -3,105 +3,100 @@
 #include "commands.h"
 #include "console.h"
 #include "exit_codes.h"
+#include "lone_sensor.h"
 #include "output.h"
+#include "port_open.h"
+#include "report.h"
+#include "setting_write.h"
 #include "value_rules.h"
 
 namespace cli {
 
-namespace {
-
-struct Setting {
-    const char *name;
-    ht7250::Field field;
-    const char *words; // in messages
-};
-constexpr Setting Settings[] = {
-    {"temp-offset", ht7250::TempOffset, "temperature offset"},
-    {"hum-offset", ht7250::HumOffset, "humidity offset"},
-    {"baud", ht7250::BaudRate, "baud rate"},
-};
-
-} // namespace
-
-const char *settingWords(ht7250::Field field)
-{
-    for (const Setting &s : Settings)
-        if (s.field == field)
-            return s.words;
-    return "register";
-}
-
-bool writeSetting(Session &session, const QString &command, ht7250::Field field, const QString &value,
-                  std::uint16_t word, int station, int retries, Outcome *readBack)
-{
-    const QString words = QLatin1String(settingWords(field));
-    const int button = ht7250::buttonFor(field);
-    const Outcome echo = session.exchange(modbus::parameterWriteRequest(button, word), retries);
-    if (!echo.ok()) {
-        reportFailure(command, session, QStringLiteral("the write to station 250"), echo);
-        return false;
-    }
-    if (field == ht7250::BaudRate && !session.setRate(word)) {
-        printErr(QStringLiteral("ht7250 %1: %2 does not take %3 baud").arg(command, session.port().label()).arg(word));
-        return false;
-    }
-    *readBack = session.exchange(readingRequest(std::uint8_t(station)), retries);
-    if (!readBack->ok()) {
-        reportFailure(command, session, QStringLiteral("the %1 was written; its read-back at station %2").arg(words).arg(station),
-                      *readBack);
-        return false;
-    }
-    const Reading back = readingFrom(readBack->reply);
-    const std::size_t row = std::size_t(field);
-    if (back.words[row] != word) {
-        printErr(QStringLiteral("ht7250 %1: %2 %3 was written (register value %4), but station %5 reads back %6 (%7)")
-                     .arg(command, words, value)
-                     .arg(word)
-                     .arg(station)
-                     .arg(back.text[row])
-                     .arg(back.words[row]));
-        return false;
-    }
-    return true;
-}
-
 int runSet(const QStringList &args)
 {
-    CommandLine line(QStringLiteral("set"), QStringLiteral("--port P [--rate R] [--station S] temp-offset|hum-offset|baud VALUE"),
+    CommandLine line(QStringLiteral("set"),
+                     QStringLiteral("--port P [--rate R] [--station S] [--json]\n"
+                                    "                  temp-offset|hum-offset|baud VALUE"),
                      QStringLiteral("Writes the temperature or humidity calibration offset (-10 to 10) or the\n"
                                     "baud rate (2400, 4800, 9600 or 19200) as the window's 设置 does: to station\n"
-                                    "250, awaiting its echo. Then reads the register back at --station, at the\n"
-                                    "new rate after a baud change; exits 0 only when it matches."));
+                                    "250, awaiting its echo. Every sensor on a line takes what goes to 250, so it\n"
+                                    "first asks 250 for the address and writes only when exactly one sensor\n"
+                                    "answers, the one at --station where that is given. Then reads the register\n"
+                                    "back at that station, at the new rate after a baud change; exits 0 only when\n"
+                                    "it matches."));
     line.addPort();
     line.addRate();
-    line.addStation();
+    line.add({QStringLiteral("station"), QStringLiteral("S"),
+              QStringLiteral("the sensor's address, 1 to 250 (default: the one that station 250 gives)")});
+    line.addJson();
     line.addExchange(1);
+    line.addNotes(QStringLiteral("With --json one object: port, device, rate, station, setting, old, new,\n"
+                                 "read_back and warning (a damaged echo whose read-back matched).\n"));
     if (const auto end = line.parse(args, 2, 2))
         return *end;
+    std::optional<int> station;
+    if (line.isSet(QStringLiteral("station"))) {
+        const auto s = line.wholeNumber(QStringLiteral("station"), ht7250::MinAddress, ht7250::MaxAddress);
+        if (!s)
+            return Usage;
+        station = int(*s);
+    }
     const QString name = line.positional()[0];
     const QString value = line.positional()[1];
-    const auto setting = std::find_if(std::begin(Settings), std::end(Settings),
-                                      [&](const Setting &s) { return name == QLatin1String(s.name); });
-    if (setting == std::end(Settings))
+    const Setting *setting = settingNamed(name);
+    if (!setting)
         return line.refuse(QStringLiteral("'%1' is none of temp-offset, hum-offset and baud").arg(name));
-    if (line.ports().isEmpty())
-        return line.refuse(QStringLiteral("--port is required"));
-    const int button = ht7250::buttonFor(setting->field);
-    const ht7250::RegisterEntry entry = ht7250::parameterEntry(button, value.toStdString());
+    const ht7250::RegisterEntry entry = ht7250::parameterEntry(ht7250::buttonFor(setting->field), value.toStdString());
     if (!entry)
         return line.refuse(QStringLiteral("%1 '%2' %3").arg(QLatin1String(setting->words), value, entryMessage(entry.error)));
 
     Session session(resolvePort(line.ports().front()), line.session());
-    if (!openPort(session, line.command(), line.rate()))
-        return NoPort;
-    Outcome back;
-    if (!writeSetting(session, line.command(), setting->field, value, entry.value, line.station(), line.retries(), &back))
-        return Failed;
-    const Reading r = readingFrom(back.reply);
-    const Source from{session.port(), session.rate(), std::uint8_t(back.reply[0])};
+    if (const int code = openPort(session, line.rate()))
+        return code;
+    const LoneSensor lone = loneSensor(session, line.retries());
+    if (!lone.address)
+        return fail(Failed, lone.failure + QStringLiteral("; nothing written"));
+    if (station && *station != *lone.address)
+        return fail(Failed, QStringLiteral("%1, %2 baud: station 250 is answered by the sensor at address %3, not %4 "
+                                           "(--station); nothing written")
+                                .arg(session.port().label())
+                                .arg(session.rate())
+                                .arg(*lone.address)
+                                .arg(*station));
+    const int at = station.value_or(*lone.address);
+    const Outcome before = session.exchange(readingRequest(std::uint8_t(at)), line.retries());
+    if (!before.ok())
+        return fail(Failed, exchangeFailure(session, QStringLiteral("station %1").arg(at), before)
+                                + QStringLiteral("; nothing written"));
     const std::size_t row = std::size_t(setting->field);
-    printOut(QStringLiteral("%1 set to %2, read back from station %3: %4")
-                 .arg(QLatin1String(setting->words), value)
+    const QString old = readingFrom(before.reply).text[row];
+
+    const SettingWrite write = writeSetting(session, *setting, value, entry.value, at, line.retries());
+    if (!write.warning.isEmpty())
+        warn(write.warning);
+    if (!write.ok)
+        return fail(Failed, write.failure);
+    const Reading r = readingFrom(write.readBack.reply);
+    const Source from{session.port(), session.rate(), at};
+    if (line.json()) {
+        JsonLine json;
+        json.string(QStringLiteral("port"), from.port.name)
+            .string(QStringLiteral("device"), from.port.device)
+            .number(QStringLiteral("rate"), from.rate)
+            .number(QStringLiteral("station"), from.station)
+            .string(QStringLiteral("setting"), QLatin1String(setting->name))
+            .number(QStringLiteral("old"), old)
+            .number(QStringLiteral("new"), r.text[row])
+            .number(QStringLiteral("read_back"), r.text[row]);
+        if (write.warning.isEmpty())
+            json.null(QStringLiteral("warning"));
+        else
+            json.string(QStringLiteral("warning"), write.warning);
+        printOut(json.text());
+        return Done;
+    }
+    printOut(QStringLiteral("%1 set to %2 (was %3), read back from station %4: %5")
+                 .arg(QLatin1String(setting->words), value, old)
                  .arg(from.station)
                  .arg(r.text[row]));
     printOut(readingLine(from, r));

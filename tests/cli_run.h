@@ -16,15 +16,20 @@ struct CliRun {
     QByteArray said() const { return ("exit " + QString::number(code) + "\nstdout:\n" + out + "stderr:\n" + err).toLocal8Bit(); }
 };
 
-inline void startCli(QProcess &p, const QStringList &args, const QProcessEnvironment &env)
+inline QString cliProgram()
 {
-    p.setProcessEnvironment(env);
 #ifdef HT_CLI
     const QString builtCli = QStringLiteral(HT_CLI);
 #else
     const QString builtCli;
 #endif
-    p.start(qEnvironmentVariableIsEmpty("HT7250_CLI") ? builtCli : qEnvironmentVariable("HT7250_CLI"), args);
+    return qEnvironmentVariableIsEmpty("HT7250_CLI") ? builtCli : qEnvironmentVariable("HT7250_CLI");
+}
+
+inline void startCli(QProcess &p, const QStringList &args, const QProcessEnvironment &env)
+{
+    p.setProcessEnvironment(env);
+    p.start(cliProgram(), args);
 }
 
 inline CliRun finishCli(QProcess &p, int timeoutMs)

@@ -2,13 +2,17 @@
 // serial layer: what a script sees (exit code, stdout, stderr, the CSV
 // record) and what reached the sensor (its log).
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "cli_record.h"
 #include "cli_run.h"
@@ -54,11 +58,11 @@ private slots:
         QTest::newRow("bad crc") << QStringList{"--fault", "bad-crc"} << read << 1 << "bad CRC";
         QTest::newRow("short") << QStringList{"--fault", "short"} << read << 1 << "short reply";
         QTest::newRow("set refused") << QStringList{"--fault", "exception"}
-                                     << QStringList{"set", "--port", "%P", "baud", "4800"} << 1 << "the write to station 250: exception 4";
-        QTest::newRow("set, no echo") << QStringList{"--fault", "silent"}
-                                      << QStringList{"set", "--port", "%P", "hum-offset", "1"} << 1 << "the write to station 250: no answer";
-        QTest::newRow("set, read-back at a station not there") << plain
-            << QStringList{"set", "--port", "%P", "--station", "9", "temp-offset", "2"} << 1 << "its read-back at station 9";
+                                     << QStringList{"set", "--port", "%P", "baud", "4800"} << 1 << "the address read to station 250: exception 4; nothing written";
+        QTest::newRow("set, no answer") << QStringList{"--fault", "silent"}
+                                        << QStringList{"set", "--port", "%P", "hum-offset", "1"} << 1 << "the address read to station 250: no answer; nothing written";
+        QTest::newRow("set, another station") << plain << QStringList{"set", "--port", "%P", "--station", "9", "temp-offset", "2"} << 1
+                                              << "station 250 is answered by the sensor at address 1, not 9 (--station); nothing written";
         QTest::newRow("address, no answer") << QStringList{"--fault", "silent"} << QStringList{"address", "--port", "%P"} << 1 << "no answer";
         // Bad usage and values out of range: nothing goes out.
         QTest::newRow("offset 10.01") << plain << QStringList{"set", "--port", "%P", "temp-offset", "10.01"} << 2 << "an offset is -10 to 10";
@@ -69,26 +73,61 @@ private slots:
         QTest::newRow("no such setting") << plain << QStringList{"set", "--port", "%P", "humidity", "5"} << 2 << "none of temp-offset";
         QTest::newRow("set without a value") << plain << QStringList{"set", "--port", "%P", "baud"} << 2 << "too few arguments";
         QTest::newRow("rate 1200") << plain << (read + QStringList{"--rate", "1200"}) << 2 << "--rate '1200' is not a rate";
-        QTest::newRow("station 0") << plain << (read + QStringList{"--station", "0"}) << 2 << "an address is 1 to 250";
-        QTest::newRow("station 251") << plain << (read + QStringList{"--station", "251"}) << 2 << "an address is 1 to 250";
-        QTest::newRow("new address 251") << plain << QStringList{"address", "--port", "%P", "--set", "251"} << 2 << "--set '251'";
-        QTest::newRow("old address abc") << plain << QStringList{"address", "--port", "%P", "--set", "5", "--station", "abc"} << 2 << "--station 'abc' is not a number";
-        QTest::newRow("timeout 0") << plain << (read + QStringList{"--timeout", "0"}) << 2 << "--timeout wants a whole number";
+        QTest::newRow("station 0") << plain << (read + QStringList{"--station", "0"}) << 2 << "--station wants a whole number from 1 to 250, not '0'";
+        QTest::newRow("station 251") << plain << (read + QStringList{"--station", "251"}) << 2 << "from 1 to 250, not '251'";
+        // Whole numbers are decimal digits, nothing else: not cut, not read as an exponent.
+        QTest::newRow("station 1.9") << plain << (read + QStringList{"--station", "1.9"}) << 2 << "--station wants a whole number from 1 to 250, not '1.9'";
+        QTest::newRow("station 1e1") << plain << (read + QStringList{"--station", "1e1"}) << 2 << "--station wants a whole number";
+        QTest::newRow("station +1") << plain << (read + QStringList{"--station", "+1"}) << 2 << "--station wants a whole number";
+        QTest::newRow("station ' 1'") << plain << (read + QStringList{"--station", " 1"}) << 2 << "--station wants a whole number";
+        QTest::newRow("station 0x1") << plain << (read + QStringList{"--station", "0x1"}) << 2 << "--station wants a whole number";
+        QTest::newRow("rate 96e2") << plain << (read + QStringList{"--rate", "96e2"}) << 2 << "--rate '96e2' is not a rate";
+        QTest::newRow("rate 9600.0") << plain << (read + QStringList{"--rate", "9600.0"}) << 2 << "--rate '9600.0' is not a rate";
+        QTest::newRow("retries -1") << plain << (read + QStringList{"--retries", "-1"}) << 2 << "--retries wants a whole number from 0 to 100, not '-1'";
+        QTest::newRow("retries 101") << plain << (read + QStringList{"--retries", "101"}) << 2 << "--retries wants a whole number from 0 to 100";
+        QTest::newRow("retries 100") << plain << (read + QStringList{"--retries", "100"}) << 0 << "25.34";
+        QTest::newRow("timeout 0") << plain << (read + QStringList{"--timeout", "0"}) << 2 << "--timeout wants a whole number from 1 to 600000";
+        QTest::newRow("timeout 600001") << plain << (read + QStringList{"--timeout", "600001"}) << 2 << "--timeout wants a whole number from 1 to 600000";
+        QTest::newRow("timeout 600000") << plain << (read + QStringList{"--timeout", "600000"}) << 0 << "25.34";
+        QTest::newRow("timeout 1.5") << plain << (read + QStringList{"--timeout", "1.5"}) << 2 << "--timeout wants a whole number";
+        const QStringList watch{"watch", "--port", "%P"};
+        QTest::newRow("count 1.0") << plain << (watch + QStringList{"--count", "1.0"}) << 2 << "--count wants a whole number";
+        QTest::newRow("interval 1e3") << plain << (watch + QStringList{"--interval", "1e3"}) << 2 << "--interval wants a whole number";
+        QTest::newRow("new address 251") << plain << QStringList{"address", "--port", "%P", "--set", "251"} << 2 << "--set wants a whole number from 1 to 250, not '251'";
+        QTest::newRow("new address 1.5") << plain << QStringList{"address", "--port", "%P", "--set", "1.5"} << 2 << "--set wants a whole number from 1 to 250, not '1.5'";
+        QTest::newRow("old address abc") << plain << QStringList{"address", "--port", "%P", "--set", "5", "--station", "abc"} << 2 << "--station wants a whole number from 1 to 255, not 'abc'";
         QTest::newRow("unknown option") << plain << (read + QStringList{"--baud", "9600"}) << 2 << "unknown option '--baud'";
         const QStringList calibrate{"calibrate", "--port", "%P"};
         QTest::newRow("calibrate without a reference") << plain << calibrate << 2 << "give --temp-ref, --hum-ref or both";
         QTest::newRow("calibrate, reference abc") << plain << (calibrate + QStringList{"--temp-ref", "abc"}) << 2
-                                                  << "--temp-ref 'abc' is not a number";
+                                                  << "--temp-ref wants a number from -273.15 to 200 ℃, not 'abc'";
+        QTest::newRow("calibrate, humidity 100.5") << plain << (calibrate + QStringList{"--hum-ref", "100.5"}) << 2
+                                                   << "--hum-ref wants a number from 0 to 100 %Rh, not '100.5'";
+        // Checked before the port is opened, not after a settle window.
+        QTest::newRow("calibrate, reference 300, no such port")
+            << plain << QStringList{"calibrate", "--port", "/dev/ht7250-none", "--temp-ref", "300"} << 2 << "--temp-ref wants a number";
         QTest::newRow("calibrate, window 0") << plain << (calibrate + QStringList{"--hum-ref", "50", "--window", "0"}) << 2
-                                             << "--window wants a number above 0";
+                                             << "--window wants a whole number from 1 to 86400, not '0'";
+        QTest::newRow("calibrate, window 2.5") << plain << (calibrate + QStringList{"--hum-ref", "50", "--window", "2.5"}) << 2
+                                               << "--window wants a whole number";
+        QTest::newRow("calibrate, settle timeout 1e3") << plain << (calibrate + QStringList{"--hum-ref", "50", "--settle-timeout", "1e3"}) << 2
+                                                       << "--settle-timeout wants a whole number";
         QTest::newRow("calibrate, spread -0.1") << plain << (calibrate + QStringList{"--temp-ref", "25", "--temp-spread", "-0.1"})
-                                                << 2 << "--temp-spread wants a number above 0";
-        QTest::newRow("calibrate, window beyond the timeout")
-            << plain << (calibrate + QStringList{"--temp-ref", "25", "--window", "120", "--timeout", "60"}) << 2 << "it could never settle";
+                                                << 2 << "--temp-spread wants a number above 0, up to 10 ℃, not '-0.1'";
+        QTest::newRow("calibrate, spread 0") << plain << (calibrate + QStringList{"--temp-ref", "25", "--temp-spread", "0"})
+                                             << 2 << "--temp-spread wants a number above";
+        QTest::newRow("calibrate, spread 11") << plain << (calibrate + QStringList{"--hum-ref", "50", "--hum-spread", "11"})
+                                              << 2 << "--hum-spread wants a number above 0, up to 10 %Rh, not '11'";
+        QTest::newRow("calibrate, window beyond the settle timeout")
+            << plain << (calibrate + QStringList{"--temp-ref", "25", "--window", "120", "--settle-timeout", "60"}) << 2 << "it could never settle";
+        QTest::newRow("calibrate, the old --timeout") << plain << (calibrate + QStringList{"--temp-ref", "25", "--timeout", "900"}) << 2
+                                                      << "give the settle limit as --settle-timeout SECONDS";
         QTest::newRow("no port") << plain << QStringList{"read"} << 2 << "--port is required";
+        QTest::newRow("empty port") << plain << QStringList{"read", "--port", ""} << 2 << "--port wants COMn or a device path, not ''";
         QTest::newRow("port twice") << plain << (read + QStringList{"--port", "%P"}) << 2 << "--port is given twice";
         QTest::newRow("unknown command") << plain << QStringList{"reed", "--port", "%P"} << 2 << "unknown command 'reed'";
         QTest::newRow("nothing") << plain << QStringList{} << 2 << "Usage: ht7250 COMMAND";
+        QTest::newRow("help read") << plain << QStringList{"help", "read"} << 0 << "Usage: ht7250 read --port P";
         // The port.
         QTest::newRow("no such device") << plain << QStringList{"read", "--port", "/dev/ht7250-none"} << 3 << "cannot open /dev/ht7250-none: port absent, no such device: No such file";
         QTest::newRow("nothing behind COM25") << plain << QStringList{"set", "--port", "COM25", "baud", "2400"} << 3 << "cannot open COM25: no serial device stands behind it";
@@ -112,8 +151,87 @@ private slots:
         // Whatever goes out, the sensor's log shows.
         if (code == 2 || code == 3)
             QCOMPARE(requestsSeen(sim), 0);
-        else if (!args.contains(QStringLiteral("4800")))
+        else if (!args.contains(QStringLiteral("4800")) && args.value(0) != QLatin1String("help"))
             QVERIFY(requestsSeen(sim) > 0);
+
+        // With --json a failure is one object on stdout, in the words of stderr.
+        if (code == 0 || args.isEmpty())
+            return;
+        const CliRun j = runCli(args << QStringLiteral("--json"), e);
+        QVERIFY2(j.code == code, j.said());
+        const QJsonObject o = QJsonDocument::fromJson(outLines(j).value(outLines(j).size() - 1).toUtf8()).object();
+        QCOMPARE(o.keys(), (QStringList{"error", "exit"}));
+        QCOMPARE(o.value("exit").toInt(), code);
+        const QString line = j.err.split(QLatin1Char('\n')).filter(o.value("error").toString()).value(0);
+        QVERIFY2(line.startsWith(QStringLiteral("ht7250")) && line.endsWith(": " + o.value("error").toString()), j.said());
+        QVERIFY2(o.value("error").toString().contains(says) || code == 1, j.said());
+    }
+
+    // Every command to a stdout that takes nothing: exit 4, said on stderr;
+    // to a closed one the same, and nothing of it reaches the serial port.
+    void stdoutFull_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("stdoutTo"); // a file, or "closed"
+        const QStringList commands[] = {
+            {"read", "--port", "%P"},
+            {"read", "--port", "%P", "--json"},
+            {"watch", "--port", "%P", "--count", "3", "--interval", "10"},
+            {"set", "--port", "%P", "temp-offset", "0.5"},
+            {"address", "--port", "%P"},
+            {"find", "--port", "%P"},
+            {"ports"},
+            {"calibrate", "--port", "%P", "--temp-ref", "25", "--window", "1", "--dry-run"},
+            {"read", "--help"},
+            {"--version"},
+        };
+        for (const QStringList &c : commands)
+            QTest::newRow(qPrintable(c.join(' ').remove(QStringLiteral(" --port %P")) + " > /dev/full")) << c << "/dev/full";
+        QTest::newRow("read >&-") << commands[0] << "closed";
+        QTest::newRow("watch >&-") << commands[2] << "closed";
+    }
+    void stdoutFull()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, stdoutTo);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+        args.replaceInStrings(QStringLiteral("%P"), sim.linkPath());
+        QProcessEnvironment e = env();
+        e.insert(QStringLiteral("HT7250_COM1"), sim.linkPath());
+        QProcess p;
+        if (stdoutTo == QLatin1String("closed"))
+            p.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        else
+            p.setStandardOutputFile(stdoutTo);
+        startCli(p, args, e);
+        const CliRun r = finishCli(p, 30000);
+        QVERIFY2(r.code == 4, r.said());
+        const QString why = stdoutTo == QLatin1String("closed") ? QStringLiteral("Bad file descriptor")
+                                                                : QStringLiteral("No space left on device");
+        QVERIFY2(r.err.contains(QStringLiteral(": cannot write to stdout: ") + why + '\n'), r.said());
+        QVERIFY2(!simLog(sim).contains(QStringLiteral("drop")), qPrintable(simLog(sim)));
+    }
+
+    // A reader that goes away ends the run quietly: watch | head -3.
+    void readerGoesAway()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("rec.csv"));
+        QProcess sh;
+        sh.start(QStringLiteral("bash"), {"-c", "\"$0\" watch --port \"$1\" --interval 20 --csv \"$2\" | head -3; "
+                                                "echo \"exit ${PIPESTATUS[0]}\" >&2",
+                                          cliProgram(), sim.linkPath(), csv});
+        QVERIFY(sh.waitForFinished(20000));
+        const QString out = QString::fromUtf8(sh.readAllStandardOutput());
+        const QString err = QString::fromUtf8(sh.readAllStandardError());
+        QCOMPARE(out.count(QLatin1Char('\n')), 3);
+        QCOMPARE(err, QStringLiteral("exit 4\n"));
+        // The record holds every read whole, the one after head left too.
+        const QStringList rows = csvRows(csv);
+        QVERIFY2(rows.size() >= 5, qPrintable(rows.join('\n')));
     }
 
     // Two's complement and the window's sign rules, plain and as JSON.
@@ -132,7 +250,7 @@ private slots:
         r = runCli(args + QStringList{"--json"});
         QVERIFY2(r.code == 0, r.said());
         QCOMPARE(r.out, QStringLiteral("{\"port\":\"%1\",\"device\":\"%1\",\"rate\":19200,\"station\":7,\"temperature\":-6.75,"
-                                       "\"humidity\":42.00,\"temp_offset\":-1.25,\"hum_offset\":2.00,\"baud_rate\":19200}\n")
+                                       "\"humidity\":42.00,\"temp_offset\":-1.25,\"hum_offset\":2.00,\"baud_rate\":19200,\"registers\":[64861,4200,65411,200,19200]}\n")
                             .arg(sim.linkPath()));
         QVERIFY(QJsonDocument::fromJson(r.out.toUtf8()).isObject());
     }
@@ -162,9 +280,12 @@ private slots:
         QVERIFY2(sim.start({"--log", "--baud", QString::number(from), "--address", station}), qPrintable(sim.errorString()));
         const CliRun r = runCli(QStringList{"set", "--port", sim.linkPath(), "--trace"} + args);
         QVERIFY2(r.code == 0, r.said());
-        const QStringList log = simLog(sim).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(log.value(0), QStringLiteral("rx ") + written);
-        QCOMPARE(log.filter(QStringLiteral("rx ")).value(1), QStringLiteral("rx ") + readBack);
+        // The address read, the register as it was, the write, the read-back.
+        const QStringList log = simLog(sim).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression("^rx "));
+        QCOMPARE(log.size(), 4);
+        QCOMPARE(log.value(0), QStringLiteral("rx FA 03 00 00 00 01 91 81"));
+        QCOMPARE(log.value(2), QStringLiteral("rx ") + written);
+        QCOMPARE(log.value(3), QStringLiteral("rx ") + readBack);
         QVERIFY2(r.out.contains(QStringLiteral(", %1 baud, station %2:").arg(rate).arg(station)), r.said());
         // The sensor holds it: an independent read at the new rate says so.
         const CliRun check = runCli({"read", "--port", sim.linkPath(), "--station", station, "--rate", QString::number(rate), "--json"});
@@ -177,7 +298,7 @@ private slots:
     }
 
     // The address read through 250, the change to the address read or to
-    // --station, and the confirming read at the new one.
+    // --station, each confirmed by the address the sensor then gives.
     void addressChange()
     {
         SimProcess sim;
@@ -186,23 +307,132 @@ private slots:
         QVERIFY2(r.code == 0, r.said());
         QCOMPARE(r.out, sim.linkPath() + QStringLiteral(", 9600 baud: address 3\n"));
 
-        r = runCli({"address", "--port", sim.linkPath(), "--set", "200.9"});
+        r = runCli({"address", "--port", sim.linkPath(), "--set", "200"});
         QVERIFY2(r.code == 0, r.said());
-        QVERIFY2(r.out.contains(QStringLiteral("address changed from 3 to 200\n")), r.said());
+        QCOMPARE(r.out, sim.linkPath() + QStringLiteral(", 9600 baud: address 3\naddress changed from 3 to 200; the sensor gives 200\n"));
         QVERIFY2(simLog(sim).contains(QStringLiteral("rx 03 06 0B 00 00 C8")), qPrintable(sim.standardError()));
-        QVERIFY2(r.out.contains(QStringLiteral("station 200: 25.34")), r.said());
 
-        r = runCli({"address", "--port", sim.linkPath(), "--station", "200", "--set", "4"});
+        r = runCli({"address", "--port", sim.linkPath(), "--station", "200", "--set", "4", "--json"});
         QVERIFY2(r.code == 0, r.said());
-        QVERIFY2(r.out.startsWith(QStringLiteral("address changed from 200 to 4\n")), r.said()); // no address read first
-        r = runCli({"read", "--port", sim.linkPath(), "--station", "4"});
-        QVERIFY2(r.code == 0, r.said());
+        QCOMPARE(r.out, QStringLiteral("{\"port\":\"%1\",\"device\":\"%1\",\"rate\":9600,\"old\":200,\"new\":4,\"read_back\":4,"
+                                       "\"warning\":null}\n").arg(sim.linkPath()));
+        r = runCli({"address", "--port", sim.linkPath(), "--json"});
+        QCOMPARE(r.out, QStringLiteral("{\"port\":\"%1\",\"device\":\"%1\",\"rate\":9600,\"address\":4}\n").arg(sim.linkPath()));
 
         // Sent to an address nobody has: no echo, exit 1, the sensor keeps its own.
         r = runCli({"address", "--port", sim.linkPath(), "--station", "9", "--set", "5"});
         QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("the address change at station 9: no answer")), r.said());
         r = runCli({"address", "--port", sim.linkPath()});
         QCOMPARE(r.out, sim.linkPath() + QStringLiteral(", 9600 baud: address 4\n"));
+    }
+
+    // Reported as done only when the sensor says so; nothing through 250
+    // while more than one sensor would take it.
+    void addressConfirms_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says"); // stdout for 0, else stderr
+        QTest::addColumn<int>("after");    // the address read afterwards; 0 on a shared line: no change sent
+
+        const QStringList at3{"--address", "3"};
+        const QStringList shared{"--address", "3", "--second-address", "12"};
+        QTest::newRow("to 250, taken") << at3 << QStringList{"--set", "250"} << 0 << "address changed from 3 to 250; the sensor gives 250" << 250;
+        QTest::newRow("to 250, echoed but kept") << (at3 + QStringList{"--fault", "keep-old"}) << QStringList{"--set", "250"} << 1
+                                                 << "the change was answered, but the sensor still gives address 3, not 250" << 3;
+        QTest::newRow("to 7, echoed but kept") << (at3 + QStringList{"--fault", "keep-old"}) << QStringList{"--set", "7"} << 1
+                                               << "the sensor still gives address 3, not 7" << 3;
+        QTest::newRow("damaged echo, taken") << (at3 + QStringList{"--fault", "bad-echo"}) << QStringList{"--set", "7"} << 0
+                                             << "address changed from 3 to 7; the sensor gives 7" << 7;
+        QTest::newRow("damaged echo, kept") << (at3 + QStringList{"--fault", "bad-echo,keep-old"}) << QStringList{"--set", "7"} << 1
+                                            << "the echo of the change came damaged (bad CRC); the change was answered, but the "
+                                               "sensor still gives address 3, not 7" << 3;
+        QTest::newRow("OLD 250, one sensor") << at3 << QStringList{"--station", "250", "--set", "9"} << 0
+                                             << "address changed from 250 to 9; the sensor gives 9" << 9;
+        QTest::newRow("OLD 250, a shared line") << shared << QStringList{"--station", "250", "--set", "9"} << 1
+                                                << "more than one sensor on the line, or noise: wire one sensor at a time; --station "
+                                                   "250 reaches every sensor on the line, nothing sent" << 0;
+        QTest::newRow("no OLD, a shared line") << shared << QStringList{"--set", "9"} << 1
+                                               << "that are not one sound reply from one sensor" << 0;
+        QTest::newRow("OLD 3 on a shared line") << shared << QStringList{"--station", "3", "--set", "9"} << 0
+                                                << "address changed from 3 to 9; the sensor gives 9" << 0;
+    }
+    void addressConfirms()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        QFETCH(int, after);
+        SimProcess sim;
+        QVERIFY2(sim.start(simArgs << "--log"), qPrintable(sim.errorString()));
+        CliRun r = runCli(QStringList{"address", "--port", sim.linkPath()} + args);
+        QVERIFY2(r.code == code && (code == 0 ? r.out : r.err).contains(says), r.said());
+        if (simArgs.contains(QStringLiteral("bad-echo")) && code == 0)
+            QVERIFY2(r.err.contains(QStringLiteral("the echo of the change came damaged (bad CRC); the sensor gives its new address")), r.said());
+        // One change at most, never sent again after a damaged echo.
+        const int changes = int(simLog(sim).split('\n').filter(QRegularExpression(QStringLiteral("^rx .. 06 0B 00"))).size());
+        QCOMPARE(changes, code == 1 && after == 0 ? 0 : 1);
+        if (after == 0)
+            return;
+        r = runCli({"address", "--port", sim.linkPath()});
+        QCOMPARE(r.out, sim.linkPath() + QStringLiteral(", 9600 baud: address %1\n").arg(after));
+    }
+
+    // set writes through 250 only to one sensor alone, sends a write once,
+    // and the read-back decides, also after a damaged echo.
+    void setOnlyWhatTook_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says"); // on stderr
+        QTest::addColumn<int>("writes");   // that reached the sensor
+
+        const QStringList one{"temp-offset", "1"};
+        const QString notTaken = QStringLiteral("temperature offset 1 was written (register value 100), but station 1 reads back 0.00 (0)");
+        QTest::newRow("a shared line") << QStringList{"--second-address", "12"} << one << 1
+                                       << "not one sound reply from one sensor: more than one sensor on the line, or noise: wire one "
+                                          "sensor at a time; nothing written" << 0;
+        QTest::newRow("echoed but kept") << QStringList{"--fault", "keep-old"} << one << 1 << notTaken << 1;
+        QTest::newRow("damaged echo, taken") << QStringList{"--fault", "bad-echo"} << one << 0
+                                             << "the echo of the write came damaged (bad CRC); the read-back at station 1 matches" << 1;
+        QTest::newRow("damaged echo of a baud change, taken") << QStringList{"--fault", "bad-echo"} << QStringList{"baud", "2400"} << 0
+                                                              << "the read-back at station 1 matches" << 1;
+        QTest::newRow("damaged echo, kept") << QStringList{"--fault", "bad-echo,keep-old"} << one << 1
+                                            << "the echo of the write came damaged (bad CRC); " + notTaken << 1;
+        // The sensor kept its rate: no read-back at the new one.
+        QTest::newRow("damaged echo, no read-back") << QStringList{"--fault", "bad-echo,keep-old"} << QStringList{"baud", "2400"} << 1
+                                                    << "the echo of the write came damaged (bad CRC); " + QStringLiteral("%P")
+                                                           + ", 2400 baud, the read-back at station 1: no answer: the write may have "
+                                                             "taken: read the sensor to see" << 1;
+        QTest::newRow("--station not the one there") << QStringList{"--address", "5"} << (QStringList{"--station", "6"} + one) << 1
+                                                     << "station 250 is answered by the sensor at address 5, not 6 (--station); nothing written" << 0;
+    }
+    void setOnlyWhatTook()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        QFETCH(int, writes);
+        SimProcess sim;
+        QVERIFY2(sim.start(simArgs << "--log"), qPrintable(sim.errorString()));
+        const CliRun r = runCli(QStringList{"set", "--port", sim.linkPath()} + args);
+        QVERIFY2(r.code == code && r.err.contains(QString(says).replace(QStringLiteral("%P"), sim.linkPath())), r.said());
+        QCOMPARE(int(simLog(sim).split('\n').filter(QRegularExpression(QStringLiteral("^rx FA 06 "))).size()), writes);
+    }
+
+    // --json: the value before, the one written and the one read back.
+    void setJson()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--address", "7", "--hum-offset", "-2"}), qPrintable(sim.errorString()));
+        const CliRun r = runCli({"set", "--port", sim.linkPath(), "--json", "hum-offset", "1.255"});
+        QVERIFY2(r.code == 0, r.said());
+        QCOMPARE(r.out, QStringLiteral("{\"port\":\"%1\",\"device\":\"%1\",\"rate\":9600,\"station\":7,\"setting\":\"hum-offset\","
+                                       "\"old\":-2.00,\"new\":1.26,\"read_back\":1.26,\"warning\":null}\n").arg(sim.linkPath()));
     }
 
     // The record row by row: header, time, '.' whatever the locale, a failed
@@ -258,6 +488,115 @@ private slots:
         QCOMPARE(csvRows(csv).size(), 5);
     }
 
+    // Reads start on a grid of the interval from the first: over 300 reads
+    // at 20 ms the record spans 299 steps of 20 ms (and any slots a slow
+    // read skipped, which the summary counts), not 299 steps of a little more.
+    void watchKeepsItsPace()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("pace.csv"));
+        const CliRun r = runCli({"watch", "--port", sim.linkPath(), "--interval", "20", "--count", "300", "--csv", csv});
+        QVERIFY2(r.code == 0, r.said());
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^300 reads sent, 300 answered, 0 failed \\(0.0% lost\\)"
+                                                                            "(, (\\d+) slots skipped)?$"))
+                                              .match(outLines(r).last());
+        QVERIFY2(m.hasMatch(), r.said());
+        const int skipped = m.captured(2).toInt();
+        const QStringList rows = csvRows(csv).mid(1);
+        QCOMPARE(rows.size(), 300);
+        const auto at = [&](int i) { return QDateTime::fromString(rows[i].section(',', 0, 0), Qt::ISODateWithMs); };
+        const qint64 span = at(0).msecsTo(at(299));
+        const qint64 grid = 20 * (299 + skipped);
+        // The stamps are whole milliseconds; the last read may wake a little late.
+        QVERIFY2(span >= grid - 1 && span <= grid + 100, qPrintable(QStringLiteral("%1 ms for %2 ms of slots").arg(span).arg(grid)));
+        // No read before its slot; one late wake-up does not push the rest.
+        for (int i = 1; i < rows.size(); ++i)
+            QVERIFY2(at(0).msecsTo(at(i)) >= 20 * i - 1, qPrintable(rows.mid(i - 1, 2).join('\n')));
+    }
+
+    // A disk that fills mid-watch (a file-size limit gives the same short
+    // write): the rows before it whole, none torn, the system's reason, the
+    // summary, exit 4; an --append after it goes on from the last whole row.
+    void watchOnAFullDisk()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--temp-offset", "1.25"}), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        const QString sizing = dir.filePath(QStringLiteral("sizing.csv"));
+        QVERIFY(runCli({"watch", "--port", sim.linkPath(), "--count", "1", "--csv", sizing}).code == 0);
+        const qint64 header = CsvHeader.size() + 2;
+        const qint64 row = QFileInfo(sizing).size() - header;
+        const qint64 limit = header + 2 * row + row / 2; // the third row falls short
+
+        const QString csv = dir.filePath(QStringLiteral("rec.csv"));
+        QProcess p;
+        p.setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit rl{rlim_t(limit), rlim_t(limit)};
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        });
+        startCli(p, {"watch", "--port", sim.linkPath(), "--interval", "10", "--csv", csv}, env());
+        const CliRun r = finishCli(p, 20000);
+        QVERIFY2(r.code == 4, r.said());
+        QVERIFY2(r.err.contains(QStringLiteral("ht7250 watch: cannot write %1: File too large\n").arg(csv)), r.said());
+        QCOMPARE(outLines(r).last(), QStringLiteral("3 reads sent, 3 answered, 0 failed (0.0% lost)"));
+        QCOMPARE(QFileInfo(csv).size(), header + 2 * row);
+        QStringList rows = csvRows(csv);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[2].endsWith(QLatin1String(",1.25,0.00,9600,")), qPrintable(rows[2]));
+
+        const CliRun more = runCli({"watch", "--port", sim.linkPath(), "--count", "2", "--csv", csv, "--append"});
+        QVERIFY2(more.code == 0, more.said());
+        rows = csvRows(csv);
+        QCOMPARE(rows.size(), 5);
+        for (const QString &line : rows.mid(1))
+            QCOMPARE(line.count(QLatin1Char(',')), 8);
+
+        // No room even for the header: the file this run made is gone again.
+        const QString none = dir.filePath(QStringLiteral("none.csv"));
+        QProcess tiny;
+        tiny.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit rl{10, 10};
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        });
+        startCli(tiny, {"watch", "--port", sim.linkPath(), "--count", "1", "--csv", none}, env());
+        const CliRun t = finishCli(tiny, 20000);
+        QVERIFY2(t.code == 4 && t.err.contains(QStringLiteral("cannot write %1: File too large").arg(none)), t.said());
+        QVERIFY(!QFileInfo::exists(none));
+    }
+
+    // --append only to a record that ends in a whole row under this header;
+    // else refused, saying which, before anything is sent, the file as it was.
+    void appendRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("says");
+        const QByteArray header = CsvHeader.toUtf8() + "\r\n";
+        QTest::newRow("torn last row") << header + "2026-05-04T14:03:22.123+02:00,COM1,1,25.34,55.30,1" << "ends in an incomplete line";
+        QTest::newRow("another header") << QByteArray("time,port,station,temperature_c,phase\r\n") << "does not begin with this record's header";
+        QTest::newRow("calibrate's header") << CsvHeader.toUtf8() + ",phase\r\n" << "does not begin with this record's header";
+    }
+    void appendRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("rec.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        const CliRun r = runCli({"watch", "--port", sim.linkPath(), "--count", "1", "--csv", csv, "--append"});
+        QVERIFY2(r.code == 2 && r.err.contains(csv + ' ' + says), r.said());
+        QCOMPARE(requestsSeen(sim), 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
     // The adapter pulled out mid-watch: rows of 'port lost', about one a
     // second, the reads back once it is; the rows before are kept.
     void watchOutlivesPulledAdapter()
@@ -287,12 +626,17 @@ private slots:
         QVERIFY2(lost.size() >= 2 && lost.size() <= 4, qPrintable(rows.join('\n')));
         const QStringList summary = outLines(r).filter(QStringLiteral("reads sent"));
         QCOMPARE(summary.size(), 1);
-        QCOMPARE(summary[0], QStringLiteral("%1 reads sent, %2 answered, %3 failed (%4% lost)")
-                                 .arg(rows.size()).arg(rows.size() - lost.size()).arg(lost.size())
-                                 .arg(100.0 * lost.size() / rows.size(), 0, 'f', 1));
+        // A lost port is tried once a second: the 200 ms slots between are skipped.
+        QVERIFY2(summary[0].startsWith(QStringLiteral("%1 reads sent, %2 answered, %3 failed (%4% lost), ")
+                                           .arg(rows.size()).arg(rows.size() - lost.size()).arg(lost.size())
+                                           .arg(100.0 * lost.size() / rows.size(), 0, 'f', 1))
+                     && summary[0].endsWith(QLatin1String(" slots skipped")),
+                 qPrintable(summary[0]));
     }
 
-    // Ctrl-C and SIGTERM end it cleanly: the summary, every row whole.
+    // Ctrl-C and SIGTERM end it cleanly: the summary, every row whole, and
+    // no line lost, though the signal comes while a write to a slow stdout
+    // (a pipe nobody reads yet) waits.
     void watchEndsOnSignal_data()
     {
         QTest::addColumn<int>("signal");
@@ -306,15 +650,35 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("rec.csv"));
+        int slow[2];
+        QCOMPARE(::pipe(slow), 0);
         QProcess watch;
+        watch.setChildProcessModifier([&slow] {
+            ::dup2(slow[1], STDOUT_FILENO);
+            ::close(slow[0]);
+            ::close(slow[1]);
+        });
         startCli(watch, {"watch", "--port", sim.linkPath(), "--interval", "0", "--csv", csv, "--json"}, env());
-        QTRY_VERIFY(csvRows(csv).size() > 100);
+        ::close(slow[1]);
+        // The pipe is full once the rows stop coming: a write waits.
+        QElapsedTimer waited;
+        waited.start();
+        for (qsizetype before = -1, now; (now = csvRows(csv).size()) != before || now < 100; before = now) {
+            QVERIFY2(waited.elapsed() < 20000, "the rows did not stop");
+            QTest::qWait(300);
+        }
         ::kill(pid_t(watch.processId()), signal);
+        QByteArray out;
+        char buf[65536];
+        for (ssize_t n; (n = ::read(slow[0], buf, sizeof buf)) != 0;)
+            if (n > 0)
+                out.append(buf, int(n));
+        ::close(slow[0]);
         const CliRun r = finishCli(watch, 10000);
         QVERIFY2(r.code == 0, r.said());
-        const QStringList rows = csvRows(csv);
-        const QStringList lines = outLines(r);
-        QCOMPARE(lines.size(), rows.size() - 1);
+        const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), csvRows(csv).size() - 1);
+        QVERIFY(out.endsWith('\n'));
         for (const QString &l : lines)
             QVERIFY2(QJsonDocument::fromJson(l.toUtf8()).object().value("temperature").toDouble() == 25.34, qPrintable(l));
         QCOMPARE(r.err, QStringLiteral("%1 reads sent, %1 answered, 0 failed (0.0% lost)\n").arg(lines.size()));

@@ -116,6 +116,8 @@ private slots:
         }
         QCOMPARE(o.value("temp_write").toString(), temp[2] == "null" ? QStringLiteral("not written") : QStringLiteral("written and read back"));
         QVERIFY2(o.value("settled_after_s").toDouble() >= 2 && !o.value("started").toString().isEmpty(), r.said());
+        QVERIFY(o.value("error").isNull());
+        QCOMPARE(o.value("exit").toInt(), 0);
 
         // Every read of the run, the settling ones first, then one window's check.
         const QStringList rows = csvRows(csv);
@@ -147,7 +149,7 @@ private slots:
 
         const QStringList t25{"--temp-ref", "25", "--window", "1"};
         QTest::newRow("drifting, never settles") << QStringList{"--drift"}
-                                                 << QStringList{"--temp-ref", "25", "--window", "2", "--timeout", "5"} << 1
+                                                 << QStringList{"--temp-ref", "25", "--window", "2", "--settle-timeout", "5"} << 1
                                                  << "did not settle within 0:05: spread 0.0" << "outcome:     did not settle";
         QTest::newRow("an offset beyond 10") << QStringList{} << QStringList{"--temp-ref", "40", "--window", "1"} << 2
                                              << "the new temperature offset would be 14.660 ℃, outside -10 to 10; nothing "
@@ -198,6 +200,57 @@ private slots:
                  r.said());
     }
 
+    // The word 0xFFFF: -0.01 near 0, where a reading of -0.01 is to be
+    // expected, and no reading elsewhere, on which nothing is written.
+    void noReadingWord_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("refs");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("key");  // temp or hum
+        QTest::addColumn<QString>("taken"); // how the reads counted
+        QTest::addColumn<QStringList>("writes");
+        QTest::newRow("ice point, -0.01 ℃") << QStringList{"--temp", "-0.01"} << QStringList{"--temp-ref", "0"} << 0 << "temp"
+                                           << "0.00" << QStringList{"FA 06 0A 00 00 00"};
+        QTest::newRow("humidity stuck, against 5 %Rh") << QStringList{"--humidity", "655.35"} << QStringList{"--hum-ref", "5", "--settle-timeout", "3"}
+                                                      << 1 << "hum" << "failed read" << QStringList{};
+    }
+    void noReadingWord()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, refs);
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        QFETCH(QString, taken);
+        QFETCH(QStringList, writes);
+        SimProcess sim;
+        QVERIFY2(sim.start(simArgs << "--log"), qPrintable(sim.errorString()));
+        const CliRun r = runCli(QStringList{"calibrate", "--port", sim.linkPath(), "--window", "1", "--json"} + refs);
+        QVERIFY2(r.code == code, r.said());
+        QCOMPARE(writesSeen(sim), writes);
+        const QJsonObject o = jsonOf(r);
+        QVERIFY2(o.value(key + "_ffff_reads").toInt() >= 2, r.said());
+        QCOMPARE(o.value(key + "_ffff_as").toString(), taken);
+        if (code != 0)
+            QCOMPARE(o.value("outcome").toString(), QStringLiteral("did not settle"));
+    }
+
+    // Two sensors on one line: settling reads the one at --station, but
+    // the write through 250 would reach both; refused, nothing written.
+    void sharedLine()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--temp", "24.30", "--second-address", "12", "--log"}), qPrintable(sim.errorString()));
+        const CliRun r = runCli({"calibrate", "--port", sim.linkPath(), "--temp-ref", "25", "--window", "1", "--json"});
+        QVERIFY2(r.code == 1, r.said());
+        QCOMPARE(writesSeen(sim), QStringList());
+        const QJsonObject o = jsonOf(r);
+        QCOMPARE(o.value("outcome").toString(), QStringLiteral("write refused"));
+        QCOMPARE(o.value("exit").toInt(), 1);
+        QVERIFY2(o.value("error").toString().contains(QStringLiteral("wire one sensor at a time; the temperature offset was not written")), r.said());
+        QVERIFY2(r.err.contains(o.value("error").toString()), r.said());
+    }
+
     // The adapter pulled out while it settles: the reads go on once a
     // second, and the window starts again when it is back; or, never
     // back, it gives up at the timeout with nothing written.
@@ -211,7 +264,7 @@ private slots:
     {
         QFETCH(bool, back);
         Background b;
-        QVERIFY2(b.start({"--temp", "20"}, {"--temp-ref", "25", "--window", "2", "--timeout", back ? "20" : "5"}),
+        QVERIFY2(b.start({"--temp", "20"}, {"--temp-ref", "25", "--window", "2", "--settle-timeout", back ? "20" : "5"}),
                  qPrintable(b.sim.errorString()));
         SimProcess &sim = b.sim;
         const QString &csv = b.csv;
@@ -233,6 +286,43 @@ private slots:
             QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("did not settle within 0:05")), r.said());
             QVERIFY2(rows.last().endsWith(QLatin1String(",port lost,settle")), qPrintable(rows.join('\n')));
             QVERIFY2(!simLog(sim).contains(QStringLiteral("rx FA 06")), qPrintable(simLog(sim)));
+        }
+    }
+
+    // The adapter pulled out while the offsets are checked: the check
+    // starts again once it is back; never back, it gives up after the
+    // settle limit, the offsets written but not confirmed.
+    void unplugDuringCheck_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("plugged in again") << true;
+        QTest::newRow("not again") << false;
+    }
+    void unplugDuringCheck()
+    {
+        QFETCH(bool, back);
+        Background b;
+        QVERIFY2(b.start({"--temp", "24.30"}, {"--temp-ref", "25", "--window", "2", "--settle-timeout", back ? "30" : "6"}),
+                 qPrintable(b.sim.errorString()));
+        SimProcess &sim = b.sim;
+        const QString &csv = b.csv;
+        QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv).filter(QStringLiteral(",verify")).size() >= 1, 15000);
+        QVERIFY(sim.stop());
+        QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv).filter(QStringLiteral(",port lost,verify")).size() >= 2, 5000);
+        if (back) // the same sensor, with the offset it took
+            QVERIFY2(sim.start({"--temp", "24.30", "--temp-offset", "0.70", "--log"}), qPrintable(sim.errorString()));
+        const CliRun r = finishCli(b.run, 30000);
+        QVERIFY2(r.err.contains(QStringLiteral("port lost; trying it again once a second")), r.said());
+        if (back) {
+            QVERIFY2(r.code == 0 && r.err.contains(QStringLiteral("is back")) && r.out.contains(QStringLiteral("outcome:     confirmed")),
+                     r.said());
+            QVERIFY2(csvRows(csv).last().endsWith(QLatin1String(",,verify")), qPrintable(csvRows(csv).join('\n')));
+        } else {
+            QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("the offsets were written, but could not be checked within 0:06: port lost")),
+                     r.said());
+            QVERIFY2(r.out.contains(QStringLiteral("offset 0.00 -> 0.70 ℃, written and read back"))
+                         && r.out.contains(QStringLiteral("outcome:     not confirmed")),
+                     r.said());
         }
     }
 

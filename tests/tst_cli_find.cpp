@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(o.value("station").toInt(), address);
         QCOMPARE(o.value("temperature").toDouble(), 21.5);
         QCOMPARE(o.value("baud_rate").toInt(), rate);
-        const QStringList keys{"port", "device", "rate", "station", "temperature", "humidity", "temp_offset", "hum_offset", "baud_rate"};
+        const QStringList keys{"port", "device", "rate", "station", "temperature", "humidity", "temp_offset", "hum_offset", "baud_rate", "registers"};
         QCOMPARE(o.keys().size(), keys.size());
         for (const QString &k : keys)
             QVERIFY2(o.contains(k), qPrintable(k));

@@ -34,13 +34,15 @@ private slots:
     }
 
     // The write to 250, pymodbus's echo, and the read-back at the station.
+    // Its slave answers 250 as itself, so 250 is the one address the
+    // address read gives.
     void set_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("temp offset -2.5") << "temp-offset" << "-2.5" << "read back from station 1: -2.50";
-        QTest::newRow("hum offset 10") << "hum-offset" << "10" << "read back from station 1: 10.00";
+        QTest::newRow("temp offset -2.5") << "temp-offset" << "-2.5" << "read back from station 250: -2.50";
+        QTest::newRow("hum offset 10") << "hum-offset" << "10" << "read back from station 250: 10.00";
     }
     void set()
     {
@@ -53,13 +55,14 @@ private slots:
         QVERIFY2(r.code == 0 && r.out.contains(readBack), r.said());
     }
 
-    // A slave that does not answer 250 takes no write: no echo, exit 1.
+    // A slave that does not answer 250 gets no write: the address read
+    // before it has no answer, exit 1.
     void setWithoutTheServiceStation()
     {
         PymodbusSlave slave;
         QVERIFY2(slave.start(1, {2534, 5530, 0, 0, 9600}), qPrintable(slave.errors()));
         const CliRun r = runCli({"set", "--port", slave.link(), "--timeout", "200", "temp-offset", "1"});
-        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("the write to station 250: no answer")), r.said());
+        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("the address read to station 250: no answer; nothing written")), r.said());
     }
 };
 

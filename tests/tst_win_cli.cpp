@@ -50,6 +50,7 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("station not there") << QStringList{"read", "--port", "COM1", "--station", "9"} << 1 << "station 9: no answer";
         QTest::newRow("offset out of range") << QStringList{"set", "--port", "COM1", "hum-offset", "11"} << 2 << "an offset is -10 to 10";
+        QTest::newRow("station 1.5") << QStringList{"read", "--port", "COM1", "--station", "1.5"} << 2 << "--station wants a whole number";
         QTest::newRow("device not there") << QStringList{"read", "--port", "COM2"} << 3 << "cannot open COM2";
         QTest::newRow("no such port") << QStringList{"read", "--port", "COM23"} << 3 << "cannot open COM23";
     }
@@ -60,6 +61,24 @@ private slots:
         QFETCH(QString, says);
         const CliRun r = runCli(args);
         QVERIFY2(r.code == code && r.err.contains(says), r.said());
+        // With --json the failure is one object on stdout too.
+        const CliRun j = runCli(args << QStringLiteral("--json"));
+        QVERIFY2(j.code == code, j.said());
+        const QJsonObject o = QJsonDocument::fromJson(outLines(j).value(0).toUtf8()).object();
+        QCOMPARE(outLines(j).size(), 1);
+        QCOMPARE(o.value("exit").toInt(), code);
+        QVERIFY2(o.value("error").toString().contains(says) && j.err.contains(o.value("error").toString()), j.said());
+    }
+
+    // A stdout that cannot be written, here Wine's way to the host's
+    // /dev/full: exit 4 with the system's reason, not 0.
+    void stdoutFull()
+    {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("Z:/dev/full"));
+        startCli(p, {"read", "--port", "COM1"}, QProcessEnvironment::systemEnvironment());
+        const CliRun r = finishCli(p, 30000);
+        QVERIFY2(r.code == 4 && r.err.contains(QStringLiteral("ht7250 read: cannot write to stdout: No space left on device")), r.said());
     }
 
     // The port list names what stands behind the numbers, and find tries

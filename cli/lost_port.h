@@ -1,0 +1,31 @@
+#pragma once
+#include <QElapsedTimer>
+
+namespace cli {
+
+class Session;
+struct Outcome;
+
+// A pulled-out adapter does not end a run of reads: before each read a
+// lost port is opened again, and stderr says when it is lost and when it
+// is back.
+class LostPort
+{
+public:
+    // A lost port is tried again at this pace, and reads that cannot be
+    // made are recorded no faster.
+    static constexpr int ReopenMs = 1000;
+
+    LostPort(Session &session, int rate) : session_(session), rate_(rate) {}
+    void beforeRead();
+    void afterRead(const Outcome &outcome);
+    bool lost() const { return lost_; }
+
+private:
+    Session &session_;
+    int rate_;
+    QElapsedTimer sinceReopen_;
+    bool lost_ = false;
+};
+
+} // namespace cli
