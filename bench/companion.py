@@ -1,144 +1,195 @@
 """The companion's benchmark: ht7250 against the plain libmodbus loop and
-mbpoll on ht7250-sim, the same simulator in the same run. bench.py runs it
-after the window's table, or alone with --companion.
+mbpoll on ht7250-sim, and against the line's own time on a simulator that
+paces its replies as the line would. bench.py runs a round of it in each of
+its rounds, or alone with --companion.
 """
 import os
+import shutil
 import statistics
 import subprocess
+import tempfile
+import threading
 import time
 
-from bench import Sim, fail, run, stop
+from common import Sim, Table, fail, run, stop
 
-READS = 2000      # back-to-back reads a side, in blocks
-BLOCKS = 4
-SHORT = 50        # the reads of the run whose time is taken off: start-up and warm-up
-POLLS = 400       # reads at 50 ms a side (20 s), the two sides at once
-STARTS = 30       # whole processes a side
-FINDS = 10
+SIZES = {
+    #         reads back to back, polls at 50 ms, line-timed reads, whole processes, finds
+    "full": {"reads": 3000, "polls": 200, "line_reads": 100, "starts": 6, "finds": 2},
+    "quick": {"reads": 300, "polls": 40, "line_reads": 20, "starts": 2, "finds": 1},
+}
+SHORT = 50          # the reads of the run whose time is taken off: start-up and warm-up
+LINE_SHORT = 10     # the same at 19200 with line timing, where a read takes 12 ms
+LINE_RATE = 19200
+# A read of the five registers: 8 characters out, 15 back, 10 bits each.
+LINE_TIME_US = (8 + 15) * 10 / LINE_RATE * 1e6
 
 
 def timed(cmd, env, timeout=120):
-    """Wall time of a whole process, its CPU (children's rusage) and its exit."""
-    t0 = time.monotonic()
-    p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    _, status, usage = os.wait4(p.pid, 0)
-    p.returncode = os.waitstatus_to_exitcode(status)
-    err = p.stderr.read()
-    p.stderr.close()
-    return time.monotonic() - t0, usage.ru_utime + usage.ru_stime, p.returncode, err
+    """Wall time of a whole process, its CPU (its own rusage) and its exit."""
+    with tempfile.TemporaryFile("w+") as err:
+        t0 = time.monotonic()
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=err, text=True)
+        killer = threading.Timer(timeout, p.kill)
+        killer.start()
+        try:
+            _, status, usage = os.wait4(p.pid, 0)
+        finally:
+            killer.cancel()
+        seconds = time.monotonic() - t0
+        p.returncode = os.waitstatus_to_exitcode(status)
+        err.seek(0)
+        text = err.read()
+    if p.returncode == -9:
+        fail(f"{' '.join(map(str, cmd))} did not finish in {timeout} s")
+    return seconds, usage.ru_utime + usage.ru_stime, p.returncode, text
 
 
-def watch(build, link, count, interval, env):
-    cmd = [build / "cli/ht7250", "watch", "--port", link, "--interval", str(interval), "--count", str(count)]
-    seconds, cpu, code, err = timed(cmd, env)
-    if code != 0:
-        fail(f"ht7250 watch exited {code}: {err.strip()[-300:]}")
-    return seconds, cpu
+def mbpoll_missing():
+    return None if shutil.which("mbpoll") else "mbpoll is not installed (Debian package mbpoll)"
 
 
-def round_trip(build, env, sim):
-    """ht7250 watch --interval 0 against the libmodbus loop, in alternating
-    blocks. The companion's per-read time is the difference of a long and a
-    short run over the reads between them, so its start-up drops out; both
-    sides give the mean, as that difference does."""
-    per_block = READS // BLOCKS
-    ours, theirs = [], []
-    for _ in range(BLOCKS):
-        long_s, _ = watch(build, sim.link, SHORT + per_block, 0, env)
-        short_s, _ = watch(build, sim.link, SHORT, 0, env)
-        ours.append((long_s - short_s) / per_block * 1e6)
-        p = run([build / "bench/bench-modbus", sim.link, str(per_block), str(SHORT)], env, 300)
-        if p["registers"] != ["2534", "5530", "0", "0", "9600"]:
-            fail(f"libmodbus read {p['registers']}")
-        theirs += map(float, p["rtt_us"])
-    return statistics.mean(ours), statistics.mean(theirs), statistics.median(theirs)
+class CompanionBench:
+    def __init__(self, build, env, work, quick):
+        self.build, self.env, self.work = build, env, work
+        self.size = SIZES["quick" if quick else "full"]
+        self.peer_missing = None if (build / "bench/bench-modbus").exists() else (
+            "libmodbus (libmodbus-dev) was not there when the bench was built, so bench-modbus was not")
 
+    def ht7250(self, *args):
+        return [self.build / "cli/ht7250", *map(str, args)]
 
-def polling_cpu(build, env, work):
-    """Both at 50 ms for POLLS reads, at the same time on two simulators.
-    The companion's start-up CPU (a run of one read) is taken off."""
-    ours_sim = Sim(build / "sim/ht7250-sim", work, "poll-cli")
-    theirs_sim = Sim(build / "sim/ht7250-sim", work, "poll-modbus")
-    try:
-        peer = subprocess.Popen([build / "bench/bench-modbus", theirs_sim.link, str(POLLS), "1", "50"],
-                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        _, cpu = watch(build, ours_sim.link, POLLS, 50, env)
-        out, err = peer.communicate(timeout=POLLS * 0.05 + 60)
-        if peer.returncode != 0:
-            fail(f"bench-modbus polling exited {peer.returncode}: {err.strip()[-300:]}")
-        start_cpu = statistics.median(watch(build, ours_sim.link, 1, 0, env)[1] for _ in range(5))
-    finally:
-        ours_sim.stop()
-        theirs_sim.stop()
-    peer_cpu = float(out.split("cpu_s ")[1].split()[0])
-    return (cpu - start_cpu) / POLLS * 1e6, peer_cpu / POLLS * 1e6, start_cpu * 1e6
-
-
-def whole_process(build, env, sim):
-    """ht7250 read against mbpoll -1, the same read, in turn."""
-    mbpoll = ["mbpoll", "-m", "rtu", "-b", "9600", "-d", "8", "-s", "1", "-P", "none", "-a", "1",
-              "-t", "4", "-0", "-r", "0", "-c", "5", "-1", "-q", sim.link]
-    ours, theirs = [], []
-    for _ in range(STARTS + 1):  # the first of each warms the caches
-        s, _, code, err = timed([build / "cli/ht7250", "read", "--port", sim.link], env)
+    def watch(self, link, count, interval, *extra):
+        """Wall time and CPU of a whole `ht7250 watch` run."""
+        seconds, cpu, code, err = timed(self.ht7250("watch", "--port", link, "--interval", interval,
+                                                    "--count", count, *extra), self.env)
         if code != 0:
-            fail(f"ht7250 read exited {code}: {err.strip()[-300:]}")
-        ours.append(s * 1e3)
-        s, _, code, err = timed(mbpoll, env)
-        if code != 0:
-            fail(f"mbpoll exited {code}: {err.strip()[-300:]}")
-        theirs.append(s * 1e3)
-    return statistics.median(ours[1:]), statistics.median(theirs[1:])
+            fail(f"ht7250 watch exited {code}: {err.strip()[-300:]}")
+        return seconds, cpu
+
+    def round_trip(self, sim, rounds):
+        """ht7250 watch --interval 0 against the libmodbus loop. The
+        companion's time a read is the difference of a long and a short run
+        over the reads between them, so its start-up drops out: a mean, so
+        the libmodbus loop's mean stands beside it."""
+        n = self.size["reads"]
+        long_s, _ = self.watch(sim.link, SHORT + n, 0)
+        short_s, _ = self.watch(sim.link, SHORT, 0)
+        rounds.put("cli_rt", (long_s - short_s) / n * 1e6)
+        if not self.peer_missing:
+            p = run([self.build / "bench/bench-modbus", sim.link, str(n), str(SHORT)], self.env, 300)
+            if p.get("registers") != ["2534", "5530", "0", "0", "9600"]:
+                fail(f"libmodbus read {p.get('registers')}")
+            rtt = list(map(float, p["rtt_us"]))
+            rounds.put("cli_peer_rt", statistics.mean(rtt))
+            rounds.put("cli_peer_rt_median", statistics.median(rtt))
+
+    def line_timed(self, rounds):
+        """watch --interval 0 at 19200 against a simulator that paces the
+        request's and the reply's characters as the line would (no
+        turnaround): the line's time is the floor of a read."""
+        n = self.size["line_reads"]
+        with Sim(self.build / "sim/ht7250-sim", self.work, "line",
+                 ["--line-timing", "--turnaround-ms", "0", "--baud", str(LINE_RATE)]) as sim:
+            rate = ("--rate", LINE_RATE)
+            long_s, _ = self.watch(sim.link, LINE_SHORT + n, 0, *rate)
+            short_s, _ = self.watch(sim.link, LINE_SHORT, 0, *rate)
+        rounds.put("cli_line_read", (long_s - short_s) / n * 1e6)
+
+    def polling_cpu(self, rounds):
+        """Both at 50 ms for `polls` reads, at the same time on two
+        simulators. The companion's start-up CPU (a run of one read) is
+        taken off."""
+        polls = self.size["polls"]
+        program = self.build / "sim/ht7250-sim"
+        with Sim(program, self.work, "poll-cli") as ours, Sim(program, self.work, "poll-modbus") as theirs:
+            peer = None
+            if not self.peer_missing:
+                peer = subprocess.Popen([self.build / "bench/bench-modbus", theirs.link, str(polls), "1", "50"],
+                                        env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                _, cpu = self.watch(ours.link, polls, 50)
+                start_cpu = statistics.median(self.watch(ours.link, 1, 0)[1] for _ in range(3))
+                if peer:
+                    out, err = peer.communicate(timeout=polls * 0.05 + 60)
+                    if peer.returncode != 0:
+                        fail(f"bench-modbus polling exited {peer.returncode}: {err.strip()[-300:]}")
+                    rounds.put("cli_peer_poll", float(out.split("cpu_s ")[1].split()[0]) / polls * 1e6)
+            finally:
+                if peer:
+                    stop(peer)
+        rounds.put("cli_poll", (cpu - start_cpu) / polls * 1e6)
+        rounds.put("cli_start_cpu", start_cpu * 1e6)
+
+    def whole_process(self, sim, rounds, warm_up):
+        """ht7250 read against mbpoll -1, the same read, in turn."""
+        mbpoll = ["mbpoll", "-m", "rtu", "-b", "9600", "-d", "8", "-s", "1", "-P", "none", "-a", "1",
+                  "-t", "4", "-0", "-r", "0", "-c", "5", "-1", "-q", sim.link]
+        ours, theirs = [], []
+        for i in range(self.size["starts"] + (1 if warm_up else 0)):  # a first start warms the caches
+            s, _, code, err = timed(self.ht7250("read", "--port", sim.link), self.env)
+            if code != 0:
+                fail(f"ht7250 read exited {code}: {err.strip()[-300:]}")
+            if i or not warm_up:
+                ours.append(s * 1e3)
+            if not mbpoll_missing():
+                s, _, code, err = timed(mbpoll, self.env)
+                if code != 0:
+                    fail(f"mbpoll exited {code}: {err.strip()[-300:]}")
+                if i or not warm_up:
+                    theirs.append(s * 1e3)
+        rounds.put("cli_read", statistics.median(ours))
+        if theirs:
+            rounds.put("cli_mbpoll", statistics.median(theirs))
+
+    def find_time(self, rounds, name, args, expect):
+        with Sim(self.build / "sim/ht7250-sim", self.work, "find", args) as sim:
+            times = []
+            for _ in range(self.size["finds"]):
+                s, _, code, err = timed(self.ht7250("find", "--port", sim.link), self.env)
+                if code != expect:
+                    fail(f"ht7250 find exited {code}, not {expect}: {err.strip()[-300:]}")
+                times.append(s * 1e3)
+        rounds.put(name, statistics.median(times))
+        rounds.put(name + "_max", max(times))
+
+    def round(self, rounds):
+        if self.peer_missing:
+            for key in ("cli_peer_rt", "cli_peer_rt_median", "cli_peer_poll"):
+                rounds.not_measured(key, self.peer_missing)
+        if mbpoll_missing():
+            rounds.not_measured("cli_mbpoll", mbpoll_missing())
+        first = not any("cli_read" in r for r in rounds.rounds)
+        with Sim(self.build / "sim/ht7250-sim", self.work, "cli") as sim:
+            self.round_trip(sim, rounds)
+            self.whole_process(sim, rounds, warm_up=first)
+        self.line_timed(rounds)
+        self.polling_cpu(rounds)
+        self.find_time(rounds, "cli_find_2400", ["--baud", "2400"], 0)
+        self.find_time(rounds, "cli_find_none", ["--fault", "silent"], 1)
 
 
-def find_time(build, env, work, args, expect):
-    sim = Sim(build / "sim/ht7250-sim", work, "find", args)
-    try:
-        times = []
-        for _ in range(FINDS):
-            s, _, code, err = timed([build / "cli/ht7250", "find", "--port", sim.link], env)
-            if code != expect:
-                fail(f"ht7250 find exited {code}, not {expect}: {err.strip()[-300:]}")
-            times.append(s * 1e3)
-    finally:
-        sim.stop()
-    return statistics.median(times), max(times)
-
-
-def companion_table(build, env, work):
-    sim = Sim(build / "sim/ht7250-sim", work, "cli")
-    try:
-        rt_ours, rt_theirs, rt_theirs_median = round_trip(build, env, sim)
-        proc_ours, proc_theirs = whole_process(build, env, sim)
-    finally:
-        sim.stop()
-    cpu_ours, cpu_theirs, start_cpu = polling_cpu(build, env, work)
-    find_2400 = find_time(build, env, work, ["--baud", "2400"], 0)
-    find_none = find_time(build, env, work, ["--fault", "silent"], 1)
-
-    rows = []
-    def row(what, figure, reference, ref_name, unit, goal, fmt="{:.0f}"):
-        ratio = figure / reference if reference else float("nan")
-        met = "–" if goal is None else ("yes" if goal(figure, ratio) else "**no**")
-        rows.append(f"| {what} | {fmt.format(figure)} {unit} | {fmt.format(reference)} {unit} ({ref_name}) "
-                    f"| {ratio:.2f} | {met} |")
-    row("Round trip, `watch --interval 0`, mean", rt_ours, rt_theirs, "libmodbus loop, mean", "µs",
-        lambda f, r: r <= 1.2)
-    row("CPU per read, polling at 50 ms", cpu_ours, cpu_theirs, "libmodbus loop at 50 ms", "µs",
-        lambda f, r: r <= 1.5)
-    row("`ht7250 read`, whole process, median", proc_ours, proc_theirs, "`mbpoll -1`", "ms",
-        lambda f, r: r <= 1.5, "{:.1f}")
-    row(f"`find`, sensor at 2400 (tried last), median of {FINDS}", find_2400[0], 1500, "goal", "ms",
-        lambda f, r: f <= 1500)
-    row(f"`find`, sensor at 2400, slowest of {FINDS}", find_2400[1], 1500, "goal", "ms", None)
-    row(f"`find`, nothing behind the port, median of {FINDS}", find_none[0], 1500, "goal", "ms",
-        lambda f, r: f <= 1500)
-    row(f"`find`, nothing behind the port, slowest of {FINDS}", find_none[1], 1500, "goal", "ms", None)
-    lines = ["| Figure | ht7250 | Reference | Ratio | Goal met |", "|---|---|---|---|---|", *rows, "",
-             f"The libmodbus loop's round trip, median: {rt_theirs_median:.0f} µs. The companion's "
-             f"start-up and one read, CPU: {start_cpu:.0f} µs (taken off its polling figure)."]
-    return "\n".join(lines)
-
-
-def main_companion(build, env, work):
-    print(companion_table(build, env, work))
+def companion_table(rounds, bench):
+    finds = bench.size["finds"]
+    t = Table(rounds, "ht7250")
+    t.row("Round trip, `watch --interval 0`, mean", "cli_rt", "cli_peer_rt", "libmodbus loop, mean", "µs",
+          lambda f, r: r <= 1.05)
+    t.row(f"Time per read, `watch --interval 0` at {LINE_RATE} with line timing", "cli_line_read",
+          LINE_TIME_US, "line time of request and reply", "µs", lambda f, r: r <= 1.02)
+    t.row("CPU per read, polling at 50 ms", "cli_poll", "cli_peer_poll", "libmodbus loop at 50 ms", "µs",
+          lambda f, r: r <= 1.2)
+    t.row("`ht7250 read`, whole process, median", "cli_read", "cli_mbpoll", "`mbpoll -1`", "ms",
+          lambda f, r: r <= 1.5, "{:.1f}")
+    t.row(f"`find`, sensor at 2400 (tried last), median of {finds}", "cli_find_2400", 1500, "goal", "ms",
+          lambda f, r: f <= 1500)
+    t.row(f"`find`, sensor at 2400, slowest of {finds}", "cli_find_2400_max", 1500, "goal", "ms")
+    t.row(f"`find`, nothing behind the port, median of {finds}", "cli_find_none", 1500, "goal", "ms",
+          lambda f, r: f <= 1500)
+    t.row(f"`find`, nothing behind the port, slowest of {finds}", "cli_find_none_max", 1500, "goal", "ms")
+    notes = []
+    if rounds.values("cli_peer_rt_median"):
+        notes.append(f"The libmodbus loop's round trip, median: "
+                     f"{statistics.median(rounds.values('cli_peer_rt_median')):.0f} µs.")
+    notes.append(f"The companion's start-up and one read, CPU: "
+                 f"{statistics.median(rounds.values('cli_start_cpu')):.0f} µs (taken off its polling figure).")
+    return "\n".join([t.text(), "", " ".join(notes)]), t.results

@@ -39,6 +39,13 @@ TEST_PACKAGES+=(clang libclang-rt-14-dev)
 # for a password.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis osslsigncode openssl python3 python3-pefile
     xvfb xdotool imagemagick qt6-base-dev-tools dpkg-dev xz-utils)
+# The benchmark (bench/run.sh): its X server, clicks and map timer, cutecom
+# as a peer, callgrind, strace and perf for the system calls and
+# instructions an exchange, matplotlib for the plot of the long run.
+BENCH_PACKAGES=(python3 libx11-dev pkg-config cutecom xvfb xdotool x11-utils valgrind strace linux-perf
+    python3-matplotlib)
+# Its peers: without them the bench runs, and their rows say "not measured".
+BENCH_PEER_PACKAGES=(libmodbus-dev mbpoll)
 
 # --- Steps -------------------------------------------------------------------
 
