@@ -20,20 +20,62 @@ namespace {
 QString stdoutError;
 bool readerGone = false;
 
+#ifdef _WIN32
+// To a console, UTF-16 through WriteConsoleW, which needs no code page: the
+// console's stays as the user had it, for the next program in a batch file.
+// Redirected, the UTF-8 as it is. errno as the C library would set it.
+bool writeHandle(DWORD which, std::string_view utf8)
+{
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    bool ok = true;
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        std::wstring text(utf8.size(), L'\0');
+        text.resize(std::size_t(
+            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), int(text.size()))));
+        for (std::wstring_view left = text; ok && !left.empty();) {
+            DWORD written = 0;
+            ok = WriteConsoleW(handle, left.data(), DWORD(left.size()), &written, nullptr) && written > 0;
+            left.remove_prefix(written);
+        }
+    } else {
+        while (ok && !utf8.empty()) {
+            DWORD written = 0;
+            ok = WriteFile(handle, utf8.data(), DWORD(utf8.size()), &written, nullptr) && written > 0;
+            utf8.remove_prefix(written);
+        }
+    }
+    if (!ok) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA                ? EPIPE
+            : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
+                                                                            : EIO;
+    }
+    return ok;
+}
+#endif
+
 void put(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
+#ifdef _WIN32
+    writeHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
+                std::string_view(bytes.constData(), std::size_t(bytes.size())));
+#else
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
+#endif
 }
 
 // Writes all of it; errno is left for the caller when it cannot.
 bool writeAll(std::string_view bytes)
 {
 #ifdef _WIN32
-    errno = 0;
-    const std::size_t n = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    return std::fflush(stdout) == 0 && n == bytes.size();
+    return writeHandle(STD_OUTPUT_HANDLE, bytes);
 #else
     // The fd itself, not stdio: a signal or a full pipe cuts a write short,
     // and the rest goes after it instead of being lost.
@@ -53,10 +95,7 @@ bool writeAll(std::string_view bytes)
 
 void prepareConsole()
 {
-#ifdef _WIN32
-    // ℃ and the adapters' names come out right in a console set to UTF-8.
-    SetConsoleOutputCP(CP_UTF8);
-#else
+#ifndef _WIN32
     // A closed pipe is a failed write we see, not a signal that kills the
     // run before its record is closed.
     std::signal(SIGPIPE, SIG_IGN);

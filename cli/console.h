@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-// Texts for people go to stdout, messages to stderr, both UTF-8 whatever
-// the console, each line out as soon as it is written.
+// Texts for people go to stdout, messages to stderr, each line out as soon
+// as it is written: UTF-8 into a file or a pipe, and on a Windows console
+// as its own characters, whatever its code page, which stays as it was.
 namespace cli {
 
 void prepareConsole();

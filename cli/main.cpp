@@ -37,7 +37,10 @@ QString generalHelp()
     text += QStringLiteral(
         "\n"
         "'ht7250 COMMAND --help' or 'ht7250 help COMMAND' tells more; 'ht7250 --version'\n"
-        "gives the version.\n")
+        "gives the version.\n"
+        "\n"
+        "Output redirected to a file or a pipe is UTF-8. On a Windows console it shows\n"
+        "as it is, whatever the console's code page, which ht7250 leaves as it was.\n")
             + QLatin1String(cli::ExitStatusHelp);
     return text;
 }

@@ -61,10 +61,10 @@ endif()
 # (windows/cli_harness.sh). HT7250_CLI may name an installed one instead.
 add_executable(tst_win_cli tst_win_cli.cpp cli_run.h)
 target_link_libraries(tst_win_cli PRIVATE Qt6::Test)
-add_dependencies(tst_win_cli ht7250)
+add_dependencies(tst_win_cli ht7250 win_probe)
 if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME tst_win_cli COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/cli_harness.sh
-             ${HT_HOST_SIM} $<TARGET_FILE:ht7250> ${CMAKE_BINARY_DIR}/wine-prefix-cli --
+             ${HT_HOST_SIM} $<TARGET_FILE:ht7250> $<TARGET_FILE:win_probe> ${CMAKE_BINARY_DIR}/wine-prefix-cli --
              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tst_win_cli>)
     set_tests_properties(tst_win_cli PROPERTIES LABELS "windows;cli" TIMEOUT 300)
 else()

@@ -1,4 +1,4 @@
-// What the installed-package harness asks of Windows itself, under Wine:
+// What the Wine harnesses ask of Windows itself:
 //
 //   win_probe.exe run VALUE    runs a command line of the package's Apps &
 //                              features entry (e.g. QuietUninstallString) as
@@ -7,6 +7,11 @@
 //                              program; its exit code becomes this one's
 //   win_probe.exe target LNK   prints the path a shortcut starts, in UTF-8,
 //                              as the shell resolves it
+//   win_probe.exe codepage PROGRAM [ARG...]
+//                              runs PROGRAM in this console, as a batch file
+//                              would, and prints the console's output code
+//                              page before and after: "437 437"; its exit
+//                              code becomes this one's
 //
 // Exit code 125 when the value, the program or the shortcut cannot be had.
 #include <cstdio>
@@ -19,18 +24,8 @@ namespace {
 
 const int Failed = 125;
 
-int runRegistered(const wchar_t *value)
+int run(std::wstring line)
 {
-    const wchar_t *key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ht7250-tool";
-    DWORD size = 0;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, value, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
-        std::fwprintf(stderr, L"win_probe: the entry has no %ls\n", value);
-        return Failed;
-    }
-    std::wstring line(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, value, RRF_RT_REG_SZ, nullptr, line.data(), &size) != ERROR_SUCCESS)
-        return Failed;
-    line.resize(wcslen(line.c_str()));
     STARTUPINFOW start{};
     start.cb = sizeof start;
     PROCESS_INFORMATION process{};
@@ -44,6 +39,32 @@ int runRegistered(const wchar_t *value)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return int(code);
+}
+
+int runRegistered(const wchar_t *value)
+{
+    const wchar_t *key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ht7250-tool";
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, value, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        std::fwprintf(stderr, L"win_probe: the entry has no %ls\n", value);
+        return Failed;
+    }
+    std::wstring line(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, value, RRF_RT_REG_SZ, nullptr, line.data(), &size) != ERROR_SUCCESS)
+        return Failed;
+    line.resize(wcslen(line.c_str()));
+    return run(line);
+}
+
+int codePageAround(int argc, wchar_t **argv)
+{
+    std::wstring line;
+    for (int i = 0; i < argc; ++i)
+        line += (i ? L" \"" : L"\"") + std::wstring(argv[i]) + L"\"";
+    const UINT before = GetConsoleOutputCP();
+    const int code = run(line);
+    std::printf("%u %u\n", before, GetConsoleOutputCP());
+    return code;
 }
 
 // From the item list, which holds the long names: Wine keeps the path beside
@@ -93,6 +114,8 @@ int wmain(int argc, wchar_t **argv)
         return runRegistered(argv[2]);
     if (argc == 3 && std::wstring(argv[1]) == L"target")
         return printTarget(argv[2]);
-    std::fwprintf(stderr, L"usage: win_probe run VALUE | win_probe target LNK\n");
+    if (argc >= 3 && std::wstring(argv[1]) == L"codepage")
+        return codePageAround(argc - 2, argv + 2);
+    std::fwprintf(stderr, L"usage: win_probe run VALUE | win_probe target LNK | win_probe codepage PROGRAM [ARG...]\n");
     return Failed;
 }
