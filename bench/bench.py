@@ -24,6 +24,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -31,12 +32,10 @@ import tempfile
 import time
 from pathlib import Path
 
-from common import (ROOT, BenchError, Rounds, Sim, Table, Xvfb, check_display, cpu_seconds,
-                    fail, first_value, key_values, load, machine, percentile, progress, rss_kb,
-                    run, stop)
+from common import (ROOT, BenchError, Rounds, Sim, Table, Xvfb, check_display, fail, first_value,
+                    key_values, load, machine, peer_missing, percentile, progress, rss_kb, run, stop)
+from polling_tool import PollingTool
 
-sys.path.insert(0, str(ROOT / "scripts"))
-from form_geometry import widget_rect  # noqa: E402
 
 ROUNDS = 5            # each ratio is the median of this many rounds' ratios
 # Sizes of one round; --quick makes them small, to see that the bench runs.
@@ -48,13 +47,6 @@ SIZES = {
 
 def per_exchange(out, key, exchanges="exchanges"):
     return float(first_value(out, key, "a bench program")) / int(first_value(out, exchanges, "a bench program"))
-
-
-def peer_missing(build):
-    """Why the libmodbus loop cannot run, or None."""
-    if not (build / "bench/bench-modbus").exists():
-        return "libmodbus (libmodbus-dev) was not there when the bench was built, so bench-modbus was not"
-    return None
 
 
 # --- the measurements of one round -----------------------------------------
@@ -93,71 +85,6 @@ def memory_over_exchanges(build, env, size):
     m = run([build / "bench/bench-window", "reads", str(size["long_reads"]), "0"], env, 600)
     return (int(first_value(m, "rss_kb_after_startup", "bench-window")),
             int(first_value(m, "rss_kb_after_reads", "bench-window")))
-
-
-def widget_centre(name):
-    """Centre of a control in window coordinates, from the form."""
-    rect = widget_rect(ROOT / "ui/frmmain.ui", name)
-    if not rect:
-        fail(f"no {name} in ui/frmmain.ui")
-    x, y, w, h = rect
-    return x + w // 2, y + h // 2
-
-
-def voluntary_switches(pid):
-    """Of all threads: each is a sleep the thread woke up from."""
-    total = 0
-    for task in Path(f"/proc/{pid}/task").iterdir():
-        for line in (task / "status").read_text().splitlines():
-            if line.startswith("voluntary_ctxt_switches:"):
-                total += int(line.split()[1])
-    return total
-
-
-class PollingTool:
-    """ht7250-tool itself, as a user starts it, set to 50 ms and started
-    with its own buttons through xdotool; stopped on leaving."""
-
-    def __init__(self, build, env, sim):
-        self.env = dict(env, HT7250_COM1=sim.link)
-        self.process = subprocess.Popen([build / "tool/ht7250-tool"], env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.pid = self.process.pid
-
-    def xdo(self, *args):
-        try:
-            return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                                  timeout=30, check=True).stdout
-        except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
-            check_display()
-            if self.process.poll() is not None:
-                fail(f"ht7250-tool exited {self.process.returncode}: {self.process.stderr.read()[-500:]}")
-            fail(f"xdotool {' '.join(args)}: {getattr(e, 'stderr', '') or e}")
-
-    def __enter__(self):
-        window = self.xdo("search", "--sync", "--onlyvisible", "--pid", str(self.pid)).split()[0]
-        # The checking driver's window lies in the same place; whichever maps
-        # last is on top, and the clicks must reach the tool's.
-        self.xdo("windowraise", window)
-        x, y = widget_centre("txtTimerSet")
-        self.xdo("mousemove", "--window", window, "--sync", str(x), str(y), "click", "--repeat", "2", "1")
-        self.xdo("windowfocus", "--sync", window)
-        self.xdo("type", "--delay", "20", "50")
-        x, y = widget_centre("cmdOneM")
-        self.xdo("mousemove", "--window", window, "--sync", str(x), str(y), "click", "1")
-        self.xdo("mousemove", "0", "0")  # no hover effects during the run
-        time.sleep(2)  # polling settles; the counts start after it
-        return self
-
-    def sample(self):
-        if self.process.poll() is not None:
-            check_display()
-            fail(f"ht7250-tool exited {self.process.returncode} while polling")
-        return {"cpu": cpu_seconds(self.pid), "rss": rss_kb(self.pid),
-                "switches": voluntary_switches(self.pid), "t": time.monotonic()}
-
-    def __exit__(self, *_):
-        stop(self.process)
 
 
 def collect(process, what, seconds):
@@ -495,7 +422,13 @@ def main():
     return 0
 
 
+def stopped(signum, _frame):
+    # Through the with-blocks, so that the X server and simulators stop too.
+    raise BenchError(f"stopped by signal {signum}")
+
+
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, stopped)
     try:
         sys.exit(main())
     except BenchError as e:

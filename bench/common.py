@@ -217,6 +217,13 @@ def rss_kb(pid):
     fail(f"process {pid} has gone: no resident memory to read")
 
 
+def peer_missing(build):
+    """Why the libmodbus loop cannot run, or None."""
+    if not (build / "bench/bench-modbus").exists():
+        return "libmodbus (libmodbus-dev) was not there when the bench was built, so bench-modbus was not"
+    return None
+
+
 def machine():
     cpuinfo = Path("/proc/cpuinfo").read_text()
     model = re.search(r"model name\s*:\s*(.*)", cpuinfo)

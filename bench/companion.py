@@ -11,7 +11,7 @@ import tempfile
 import threading
 import time
 
-from common import Sim, Table, fail, run, stop
+from common import Sim, Table, fail, peer_missing, run, stop
 
 SIZES = {
     #         reads back to back, polls at 50 ms, line-timed reads, whole processes, finds
@@ -53,8 +53,7 @@ class CompanionBench:
     def __init__(self, build, env, work, quick):
         self.build, self.env, self.work = build, env, work
         self.size = SIZES["quick" if quick else "full"]
-        self.peer_missing = None if (build / "bench/bench-modbus").exists() else (
-            "libmodbus (libmodbus-dev) was not there when the bench was built, so bench-modbus was not")
+        self.peer_missing = peer_missing(build)
 
     def ht7250(self, *args):
         return [self.build / "cli/ht7250", *map(str, args)]
