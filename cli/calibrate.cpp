@@ -1,8 +1,10 @@
 // ht7250 calibrate: waits until the sensor has settled beside a reference,
 // writes the offsets that make it read the reference, checks them over one
-// more window, and keeps the record.
+// more window, and keeps the record. ht7250 check is its first half: the
+// sensor as found, judged, and nothing written.
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -17,6 +19,7 @@
 #include "lone_sensor.h"
 #include "lost_port.h"
 #include "output.h"
+#include "point_recorder.h"
 #include "port_open.h"
 #include "progress_line.h"
 #include "reply.h"
@@ -81,6 +84,16 @@ long hundredthsOf(const QString &text) { return std::lround(text.toDouble() * 10
 long offsetOf(std::uint16_t word) { return std::int16_t(word); }
 
 enum class Write { None, Written, Failed, Interrupted };
+enum class Mode { Calibrate, DryRun, Check };
+
+// A reference as typed, for the CSV: "25.00" keeps its digits.
+QString typed(const CommandLine &line, const QString &option) { return line.value(option).trimmed(); }
+// The same in JSON, where it is a number as JSON writes one; else as read.
+QString jsonNumber(const QString &text, double value)
+{
+    static const QRegularExpression json(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    return json.match(text).hasMatch() ? text : QString::number(value, 'g', 10);
+}
 
 struct Record {
     // Per quantity; only those with a reference are calibrated.
@@ -95,6 +108,8 @@ struct Record {
         std::optional<bool> confirmed;
         int noReadingWords = 0;    // reads that held 0xFFFF
         bool noReadingIsZero = false; // and they counted as 0.00, not as failed reads
+        QString typedReference;       // as given on the command line
+        std::optional<QuantityPoint> asFound, asLeft; // judged by the lab's rule
     };
     std::array<Side, QuantityCount> side;
     QString started, finished;
@@ -109,12 +124,13 @@ class Calibration
 {
 public:
     Calibration(CommandLine &line, Session &session, std::unique_ptr<CsvWriter> csv, const calibration::Targets &targets,
-                int window, int timeout, bool dryRun)
+                int window, int timeout, Mode mode, const PointRecorder &recorder)
         : line_(line), session_(session), csv_(std::move(csv)), port_(session, line.rate()),
-          targets_(targets), window_(window), timeout_(timeout), dryRun_(dryRun)
+          targets_(targets), window_(window), timeout_(timeout), mode_(mode), recorder_(recorder)
     {
         for (int q = 0; q < QuantityCount; ++q) {
             Record::Side &s = side(q);
+            s.typedReference = typed(line, QLatin1String(Quantities[q].refOption));
             s.reference = targets[std::size_t(q)].reference;
             s.spreadBound = targets[std::size_t(q)].spread;
             s.noReadingIsZero = !s.reference || std::abs(*s.reference) <= NoReadingIsZeroWithin;
@@ -141,6 +157,12 @@ private:
     // The end of the run: its outcome, and for a failure its words, which
     // stderr gets too.
     int finish(const QString &outcome, int code, const QString &error = {});
+    // The point of a phase's window, judged, into the record; false when
+    // the record could not take it.
+    bool keepPoint(const QString &phase, const calibration::Window &w);
+    // The summary row's outcome: "confirmed; humidity: as found fail (...); as left pass (...)".
+    QString outcomeText() const;
+    Source source() const { return {session_.port(), session_.rate(), line_.station()}; }
     void printSummary();
     void printJson();
 
@@ -150,7 +172,11 @@ private:
     LostPort port_;
     const calibration::Targets targets_;
     int window_, timeout_; // seconds
-    bool dryRun_;
+    Mode mode_;
+    const PointRecorder &recorder_;
+    QString asFoundId_;
+    QString phaseStarted_; // of the phase whose point comes next
+    int phaseNoReading_ = 0; // its reads that held 0xFFFF
     QElapsedTimer clock_, lastRead_;
     Record record_;
     QString recordFailure_;
@@ -178,16 +204,23 @@ Calibration::Read Calibration::read(Phase phase)
         station = std::uint8_t(r.outcome.reply[0]);
         calibration::Sample s;
         s.seconds = at;
+        bool noReading = false;
         for (int q = 0; q < QuantityCount; ++q) {
             const QuantityInfo &info = Quantities[q];
             if (reading.words[std::size_t(info.value)] == ht7250::NoReading) {
                 ++side(q).noReadingWords;
+                noReading = noReading || calibrated(q);
                 if (!side(q).noReadingIsZero)
                     r.cause = QStringLiteral("no reading");
             }
             s.value[std::size_t(q)] = hundredthsOf(reading.text[std::size_t(info.value)]);
             s.offset[std::size_t(q)] = offsetOf(reading.words[std::size_t(info.offset)]);
+            // The offset the sensor holds, known from the first answer on,
+            // settled or not.
+            if (phase == Settle)
+                side(q).oldOffset = s.offset[std::size_t(q)];
         }
+        phaseNoReading_ += noReading ? 1 : 0;
         if (r.cause.isEmpty())
             r.sample = s;
     } else {
@@ -196,7 +229,8 @@ Calibration::Read Calibration::read(Phase phase)
     if (csv_) {
         const Source from{session_.port(), session_.rate(), station};
         QStringList row = readingCsvRow(time, from, reading, r.cause);
-        row << (phase == Settle ? QStringLiteral("settle") : QStringLiteral("verify"));
+        row << side(Quantity::Temperature).typedReference << side(Quantity::Humidity).typedReference
+            << (phase == Settle ? QStringLiteral("settle") : QStringLiteral("verify")) << QString();
         if (!csv_->write(row))
             recordFailure_ = csv_->errorString();
     }
@@ -268,13 +302,31 @@ int Calibration::settle(calibration::Window &w)
 int Calibration::finish(const QString &outcome, int code, const QString &error)
 {
     progress_.keep();
-    if (!error.isEmpty())
-        warn(error);
     record_.outcome = outcome;
     record_.error = error;
     record_.exit = code;
     record_.finished = localTimeStamp();
     record_.duration = double(clock_.elapsed()) / 1000;
+    // The CSV's last row is the outcome: the offsets the sensor holds now.
+    if (csv_ && recordFailure_.isEmpty()) {
+        QStringList row{record_.finished, session_.port().name, QString::number(line_.station()), {}, {}};
+        for (int q = 0; q < QuantityCount; ++q) {
+            const Record::Side &s = side(q);
+            const bool written = s.write == Write::Written;
+            row << (written ? hundredths(s.next->hundredths) : s.oldOffset ? hundredths(*s.oldOffset) : QString());
+        }
+        row << QString() << error << side(Quantity::Temperature).typedReference << side(Quantity::Humidity).typedReference
+            << QStringLiteral("summary") << outcomeText();
+        if (!csv_->write(row)) {
+            recordFailure_ = csv_->errorString();
+            if (code == Done || code == Failed) {
+                code = record_.exit = WriteFailed;
+                record_.error = error.isEmpty() ? recordFailure_ : error + QStringLiteral("; ") + recordFailure_;
+            }
+        }
+    }
+    if (!record_.error.isEmpty())
+        warn(record_.error);
     if (line_.json())
         printJson();
     else
@@ -282,14 +334,71 @@ int Calibration::finish(const QString &outcome, int code, const QString &error)
     return code;
 }
 
+bool Calibration::keepPoint(const QString &phase, const calibration::Window &w)
+{
+    const bool left = phase == QLatin1String("as-left");
+    std::array<QString, QuantityCount> refs;
+    for (int q = 0; q < QuantityCount; ++q)
+        refs[std::size_t(q)] = side(q).typedReference;
+    Point p = recorder_.point(phase, line_.command(), source(), w, refs, targets_, phaseNoReading_, phaseStarted_,
+                              localTimeStamp());
+    for (int q = 0; q < QuantityCount; ++q) {
+        Record::Side &s = side(q);
+        std::optional<QuantityPoint> &qp = p.quantity[std::size_t(q)];
+        if (!qp)
+            continue;
+        qp->offsetOld = s.oldOffset;
+        if (left && s.write == Write::Written)
+            qp->offsetNew = s.next->hundredths;
+        (left ? s.asLeft : s.asFound) = qp;
+    }
+    if (left)
+        p.asFound = asFoundId_;
+    else
+        asFoundId_ = p.id;
+    recordFailure_ = recorder_.append(p);
+    return recordFailure_.isEmpty();
+}
+
+QString Calibration::outcomeText() const
+{
+    QStringList parts{record_.outcome};
+    for (int q = 0; q < QuantityCount; ++q) {
+        const Record::Side &s = record_.side[std::size_t(q)];
+        QStringList judged;
+        for (const auto &[name, point] : {std::pair{"as found", &s.asFound}, {"as left", &s.asLeft}})
+            if (*point)
+                judged << QStringLiteral("%1 %2 (error %3 %4%5)")
+                              .arg(QLatin1String(name), QLatin1String(calibration::conformityName((*point)->conformity)),
+                                   ((*point)->error >= 0 ? QStringLiteral("+") : QString())
+                                       + QString::number((*point)->error, 'f', 3),
+                                   unitOf(q),
+                                   (*point)->budget ? QStringLiteral("; U %1 %2").arg(QString::number((*point)->budget->expanded, 'f', 3), unitOf(q))
+                                                    : QString());
+        // No comma, so that the field needs no quotes.
+        if (!judged.isEmpty())
+            parts << QLatin1String(Quantities[q].name) + QStringLiteral(": ") + judged.join(QStringLiteral("; "));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 int Calibration::run()
 {
     clock_.start();
-    record_.started = localTimeStamp();
+    record_.started = phaseStarted_ = localTimeStamp();
 
     calibration::Window before(window_);
     if (const int code = settle(before); code != Done)
         return code;
+    if (!keepPoint(QStringLiteral("as-found"), before))
+        return finish(QStringLiteral("record failed"), WriteFailed, recordFailure_);
+    if (mode_ == Mode::Check) {
+        for (int q = 0; q < QuantityCount; ++q) {
+            side(q).meanBefore = before.mean(Quantity(q));
+            side(q).spreadBefore = before.spread(Quantity(q));
+        }
+        return finish(QStringLiteral("checked"), Done);
+    }
 
     QStringList outOfRange;
     for (int q = 0; q < QuantityCount; ++q) {
@@ -310,7 +419,7 @@ int Calibration::run()
         return finish(QStringLiteral("offset out of range"), Usage,
                       outOfRange.join(QStringLiteral("; "))
                           + QStringLiteral("; nothing written. A sensor so far off may be faulty, or the reference misplaced."));
-    if (dryRun_)
+    if (mode_ == Mode::DryRun)
         return finish(QStringLiteral("dry run"), Done);
     if (const int code = write(); code != Done)
         return code;
@@ -359,6 +468,8 @@ int Calibration::verify()
     calibration::Window after(window_);
     double start = -1; // of the check's readings, once one counts
     const double began = double(clock_.elapsed()) / 1000;
+    phaseStarted_ = localTimeStamp();
+    phaseNoReading_ = 0;
     for (;;) {
         const Read r = read(Verify);
         if (!recordFailure_.isEmpty())
@@ -391,6 +502,8 @@ int Calibration::verify()
             break;
     }
     progress_.keep();
+    if (!keepPoint(QStringLiteral("as-left"), after))
+        return finish(QStringLiteral("record failed"), WriteFailed, recordFailure_);
     bool confirmed = true;
     QStringList misses;
     for (int q = 0; q < QuantityCount; ++q) {
@@ -437,6 +550,8 @@ void Calibration::printSummary()
     const auto put = [&out](const QString &label, const QString &text) { out << label.leftJustified(13) + text; };
     put(QStringLiteral("port:"),
         QStringLiteral("%1, %2 baud, station %3").arg(session_.port().label()).arg(session_.rate()).arg(line_.station()));
+    if (recorder_.recording())
+        put(QStringLiteral("record:"), recorder_.path());
     put(QStringLiteral("started:"), record_.started);
     put(QStringLiteral("settled:"), (record_.settledAfter ? QStringLiteral("after %1").arg(minutes(*record_.settledAfter))
                                                           : QStringLiteral("no"))
@@ -449,7 +564,7 @@ void Calibration::printSummary()
             lines << QStringLiteral("not calibrated")
                          + (s.oldOffset ? QStringLiteral(", offset %1%2").arg(hundredths(*s.oldOffset), unit) : QString());
         } else {
-            lines << QStringLiteral("reference %1%2").arg(decimals(*s.reference), unit);
+            lines << QStringLiteral("reference %1%2").arg(s.typedReference, unit);
             if (s.spreadBefore)
                 lines << QStringLiteral("before: %1spread %2%3 (at most %4)")
                              .arg(s.meanBefore ? QStringLiteral("mean %1%2, ").arg(meanText(*s.meanBefore), unit) : QString(),
@@ -463,11 +578,15 @@ void Calibration::printSummary()
             } else if (s.oldOffset) {
                 lines << QStringLiteral("offset %1%2, not written").arg(hundredths(*s.oldOffset), unit);
             }
+            if (s.asFound)
+                lines << QStringLiteral("as found: ") + PointRecorder::judgedText(*s.asFound, unitOf(q), recorder_.lab().rule);
             if (s.meanAfter)
                 lines << QStringLiteral("after: mean %1%2, spread %3%2, %4 %5%2 of the reference")
                              .arg(meanText(*s.meanAfter), unit, hundredths(*s.spreadAfter),
                                   s.confirmed.value_or(false) ? QStringLiteral("within") : QStringLiteral("more than"),
                                   decimals(s.spreadBound / 2));
+            if (s.asLeft)
+                lines << QStringLiteral("as left: ") + PointRecorder::judgedText(*s.asLeft, unitOf(q), recorder_.lab().rule);
         }
         if (s.noReadingWords > 0)
             lines << QStringLiteral("%1 reads held 0xFFFF, taken as %2")
@@ -500,7 +619,8 @@ void Calibration::printJson()
         const Record::Side &s = side(q);
         const QString k = QLatin1String(Quantities[q].key) + QLatin1Char('_');
         const auto text = [](auto v, auto format) { return v ? std::optional<QString>(format(*v)) : std::nullopt; };
-        optional(k + QStringLiteral("ref"), text(s.reference, number));
+        optional(k + QStringLiteral("ref"), s.reference ? std::optional<QString>(jsonNumber(s.typedReference, *s.reference))
+                                                        : std::nullopt);
         json.number(k + QStringLiteral("spread_bound"), number(s.spreadBound));
         optional(k + QStringLiteral("mean_before"), text(s.meanBefore, meanText));
         optional(k + QStringLiteral("spread_before"), text(s.spreadBefore, hundredths));
@@ -514,10 +634,17 @@ void Calibration::printJson()
         optional(k + QStringLiteral("spread_after"), text(s.spreadAfter, hundredths));
         json.number(k + QStringLiteral("ffff_reads"), s.noReadingWords)
             .string(k + QStringLiteral("ffff_as"), noReadingText(s));
+        if (s.reference) {
+            PointRecorder::judgedJson(json, k + QStringLiteral("as_found"), s.asFound);
+            PointRecorder::judgedJson(json, k + QStringLiteral("as_left"), s.asLeft);
+        }
     }
     optional(QStringLiteral("settled_after_s"), record_.settledAfter
                                                     ? std::optional<QString>(QString::number(*record_.settledAfter, 'f', 1))
                                                     : std::nullopt);
+    json.string(QStringLiteral("rule"), QLatin1String(calibration::ruleName(recorder_.lab().rule)));
+    if (recorder_.recording())
+        json.string(QStringLiteral("record"), recorder_.path());
     json.string(QStringLiteral("finished"), record_.finished)
         .number(QStringLiteral("duration_s"), QString::number(record_.duration, 'f', 1))
         .string(QStringLiteral("outcome"), record_.outcome);
@@ -542,20 +669,30 @@ std::optional<double> numberIn(CommandLine &line, const QString &name, double lo
     return v;
 }
 
-} // namespace
-
-int runCalibrate(const QStringList &args)
+// calibrate, or with `check` its first half.
+int runSettling(const QStringList &args, bool check)
 {
-    CommandLine line(QStringLiteral("calibrate"),
-                     QStringLiteral("--port P [--rate R] [--station S] [--temp-ref T] [--hum-ref H]\n"
-                                    "                        [--window SECONDS] [--temp-spread D] [--hum-spread D]\n"
-                                    "                        [--settle-timeout SECONDS] [--csv FILE] [--json] [--dry-run]"),
-                     QStringLiteral("Reads the sensor once a second until it has settled beside the reference: over\n"
-                                    "the last --window seconds each calibrated quantity moved by at most its\n"
-                                    "spread. Then writes the offset that makes the mean read the reference,\n"
-                                    "counting the offset already in the readings, as 设置 writes it (echo and\n"
-                                    "read-back), and reads for one more window to check that the mean is within\n"
-                                    "half the spread of the reference. Ctrl-C before the write writes nothing."));
+    const QString synopsis = QStringLiteral(
+        "--port P [--rate R] [--station S] [--temp-ref T] [--hum-ref H]\n"
+        "                        [--window SECONDS] [--temp-spread D] [--hum-spread D]\n"
+        "                        [--settle-timeout SECONDS] [--csv FILE] [--json]%1\n"
+        "                        [--lab FILE] [--record FILE --sensor-id TEXT] [--operator NAME]");
+    CommandLine line(check ? QStringLiteral("check") : QStringLiteral("calibrate"),
+                     synopsis.arg(check ? QString() : QStringLiteral(" [--dry-run]")),
+                     check ? QStringLiteral("Reads the sensor once a second until it has settled beside the reference, as\n"
+                                            "calibrate does, then judges it as found: the error of the mean against the\n"
+                                            "reference, its expanded uncertainty U (k = 2) and the conformity by the\n"
+                                            "lab's tolerance and decision rule. Writes nothing to the sensor. With\n"
+                                            "--record the point is appended to a calibration record, which ht7250\n"
+                                            "certificate renders.")
+                           : QStringLiteral("Reads the sensor once a second until it has settled beside the reference: over\n"
+                                            "the last --window seconds each calibrated quantity moved by at most its\n"
+                                            "spread. Then writes the offset that makes the mean read the reference,\n"
+                                            "counting the offset already in the readings, as 设置 writes it (echo and\n"
+                                            "read-back), and reads for one more window to check that the mean is within\n"
+                                            "half the spread of the reference. Ctrl-C before the write writes nothing.\n"
+                                            "Each window is judged, as found and as left, by the lab's tolerance and\n"
+                                            "decision rule; --record appends both points to a calibration record."));
     line.addPort();
     line.addRate();
     line.addStation();
@@ -572,20 +709,33 @@ int runCalibrate(const QStringList &args)
               QStringLiteral("give up when it has not settled by then, writing nothing; the check may take as "
                              "long (1 to %1, default %2)").arg(MaxSeconds).arg(DefaultSettleTimeout)});
     line.add({QStringLiteral("csv"), QStringLiteral("FILE"),
-              QStringLiteral("record every read there, as watch does, with the phase (settle, verify)")});
+              QStringLiteral("record every read there, as watch does, with the references as typed, the phase "
+                             "(settle, verify) and a last row with the outcome")});
     line.addJson(QStringLiteral("the summary as one JSON object, with the error and the exit status"));
-    line.add({QStringLiteral("dry-run"), {}, QStringLiteral("say what would be written, and stop")});
+    if (!check)
+        line.add({QStringLiteral("dry-run"), {}, QStringLiteral("say what would be written, and stop")});
+    PointRecorder::addOptions(line);
     line.addExchange(1, CommandLine::Timeout::Refused);
     line.addRefused(QStringLiteral("timeout"),
                     QStringLiteral("--timeout is not calibrate's any more: give the settle limit as --settle-timeout "
                                    "SECONDS"));
-    line.addNotes(QStringLiteral("The write goes through station 250, and only when one sensor alone answers it,\n"
-                                 "the one at --station. A reading of 0xFFFF counts as 0.00 where the reference\n"
-                                 "is within 1 of 0 (-0.01 is to be expected there), else as no reading.\n"
-                                 "Exit status 0 when the offsets were written and the readings confirm them (or\n"
-                                 "after --dry-run), 1 when it did not settle, a write failed or was refused or\n"
-                                 "the readings do not confirm, 2 when a new offset would be outside -10 to 10\n"
-                                 "(nothing written), 4 when the record could not be written.\n"));
+    line.addNotes(QStringLiteral("U is the root sum of squares of the reference's stated uncertainty, the\n"
+                                 "resolution (0.01/sqrt 12), the mean's scatter (s/sqrt n) and the spread over\n"
+                                 "the window (spread/sqrt 12), times 2. A reference past its due date is refused\n"
+                                 "(exit 2, nothing sent) unless --allow-expired-reference. A reading of 0xFFFF\n"
+                                 "counts as 0.00 where the reference is within 1 of 0 (-0.01 is to be expected\n"
+                                 "there), else as no reading.\n"));
+    if (check)
+        line.addNotes(QStringLiteral("Exit status 0 when the sensor was judged, whatever the conformity (the\n"
+                                     "summary and the JSON say it), 1 when it did not settle or did not answer, 4\n"
+                                     "when the record could not be written.\n"));
+    else
+        line.addNotes(QStringLiteral("The write goes through station 250, and only when one sensor alone answers it,\n"
+                                     "the one at --station.\n"
+                                     "Exit status 0 when the offsets were written and the readings confirm them (or\n"
+                                     "after --dry-run), 1 when it did not settle, a write failed or was refused or\n"
+                                     "the readings do not confirm, 2 when a new offset would be outside -10 to 10\n"
+                                     "(nothing written), 4 when the record could not be written.\n"));
     if (const auto end = line.parse(args, 0, 0))
         return *end;
     // Every value is checked before the port is opened.
@@ -627,14 +777,27 @@ int runCalibrate(const QStringList &args)
     const QString csvPath = line.value(QStringLiteral("csv"));
     if (!csvPath.isEmpty() && QFileInfo::exists(csvPath))
         return line.refuse(QStringLiteral("%1 exists; a calibration record goes into a new file").arg(csvPath));
+    PointRecorder recorder;
+    if (const auto refused = recorder.prepare(line, QDate::currentDate()))
+        return *refused;
+    if (const auto refused = recorder.needs(line, targets))
+        return *refused;
 
     Session session(resolvePort(line.ports().front()), line.session());
     std::unique_ptr<CsvWriter> csv;
-    if (const int opened = openPortAndRecord(session, line, csvPath, readingCsvHeader() << QStringLiteral("phase"),
+    if (const int opened = openPortAndRecord(session, line, csvPath,
+                                             readingCsvHeader() << QStringLiteral("temp_ref") << QStringLiteral("hum_ref")
+                                                                << QStringLiteral("phase") << QStringLiteral("outcome"),
                                              false, &csv))
         return opened;
     Interrupt::instance().install();
-    return Calibration(line, session, std::move(csv), targets, window, timeout, line.isSet(QStringLiteral("dry-run"))).run();
+    const Mode mode = check ? Mode::Check : line.isSet(QStringLiteral("dry-run")) ? Mode::DryRun : Mode::Calibrate;
+    return Calibration(line, session, std::move(csv), targets, window, timeout, mode, recorder).run();
 }
+
+} // namespace
+
+int runCalibrate(const QStringList &args) { return runSettling(args, false); }
+int runCheck(const QStringList &args) { return runSettling(args, true); }
 
 } // namespace cli

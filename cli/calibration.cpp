@@ -47,6 +47,14 @@ double Window::mean(Quantity q) const
     return sum / double(samples_.size());
 }
 
+std::vector<long> Window::values(Quantity q) const
+{
+    std::vector<long> v;
+    for (const Sample &s : samples_)
+        v.push_back(s.value[q]);
+    return v;
+}
+
 bool withinSpread(long spreadHundredths, double bound)
 {
     return double(spreadHundredths) <= bound * 100 + Slack;

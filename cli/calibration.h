@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 // What `ht7250 calibrate` decides from the readings, without the line: when
 // the sensor has settled, the offset that makes it read the reference, and
@@ -58,6 +59,7 @@ public:
     // Over the readings kept, in hundredths; call only when not empty.
     long spread(Quantity q) const;
     double mean(Quantity q) const;
+    std::vector<long> values(Quantity q) const;
 
 private:
     double seconds_;

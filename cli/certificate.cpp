@@ -18,6 +18,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "exit_codes.h"
+#include "report.h"
 
 namespace cli {
 
@@ -160,8 +161,8 @@ int runCertificate(const QStringList &args)
               QStringLiteral("the certificate's number (default: the id of the record's first point)")});
     line.add({QStringLiteral("font"), QStringLiteral("FILE"),
               QStringLiteral("a font file with Chinese glyphs to set it in, instead of the system's")});
-    line.addNotes(QStringLiteral("Here exit status 1 means a file cannot be written or no Chinese font is\n"
-                                 "found, and 2 also a record that is torn, not the companion's, or empty.\n"));
+    line.addNotes(QStringLiteral("Here exit status 1 means no Chinese font is found, 2 also a record that is\n"
+                                 "torn, not the companion's, or empty, and 4 a file that cannot be written.\n"));
     if (const auto end = line.parse(args, 1, 1))
         return *end;
     const QString out = line.value(QStringLiteral("out")), html = line.value(QStringLiteral("html"));
@@ -178,10 +179,8 @@ int runCertificate(const QStringList &args)
 
     QString why;
     const QString family = cjkFamily(line.value(QStringLiteral("font")), &why);
-    if (family.isEmpty()) {
-        printErr(QStringLiteral("ht7250 certificate: ") + why);
-        return Failed;
-    }
+    if (family.isEmpty())
+        return fail(Failed, why);
     CertificateFacts facts;
     facts.number = line.isSet(QStringLiteral("number")) ? line.value(QStringLiteral("number"))
                                                         : record.points.front().value(QStringLiteral("id")).toString();
@@ -195,10 +194,8 @@ int runCertificate(const QStringList &args)
     } else {
         written = writePdf(out, family, record.points, &facts, &why);
     }
-    if (!written || (!html.isEmpty() && !writeHtml(html, family, record.points, facts, &why))) {
-        printErr(QStringLiteral("ht7250 certificate: ") + why);
-        return Failed;
-    }
+    if (!written || (!html.isEmpty() && !writeHtml(html, family, record.points, facts, &why)))
+        return fail(WriteFailed, why);
     for (const QString &file : {out, html})
         if (!file.isEmpty())
             printOut(file);
@@ -224,5 +221,6 @@ HT7250_COMMAND_MAIN(argc, argv)
     qInstallMessageHandler(cli::quietQtMessages);
     QGuiApplication app(argc, argv);
     cli::prepareConsole();
-    return cli::runCertificate(QCoreApplication::arguments().mid(2));
+    // Its own copy of the console's state: a failed stdout makes 4 here too.
+    return cli::endRun(cli::runCertificate(QCoreApplication::arguments().mid(2)));
 }

@@ -231,7 +231,7 @@ QString certificateBody(const QList<QJsonObject> &points, const CertificateFacts
     facts2 += row(label("校准员", "Operator"), orDash(distinct(points, QStringLiteral("operator"))));
     facts2 += row(label("软件", "Software"), QStringLiteral("ht7250 " HT_VERSION));
     // Room to sign above the line.
-    facts2 += QStringLiteral("<tr><td class=\"k\" valign=\"bottom\" height=\"40\">%1</td>"
+    facts2 += QStringLiteral("<tr><td class=\"k\" valign=\"bottom\"><br/><br/>%1</td>"
                              "<td valign=\"bottom\">______________________________</td></tr>")
                   .arg(label("签名", "Signature"));
     h += QStringLiteral("<table class=\"facts\" width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">%1</table>").arg(facts2);

@@ -19,5 +19,6 @@ int runWatch(const QStringList &args);
 int runSet(const QStringList &args);
 int runAddress(const QStringList &args);
 int runCalibrate(const QStringList &args);
+int runCheck(const QStringList &args); // calibrate.cpp: its first half
 
 } // namespace cli

@@ -20,6 +20,7 @@ const cli::Command Commands[] = {
     {"set", cli::runSet, "write an offset or the baud rate, and read it back"},
     {"address", cli::runAddress, "read the bus address, or change it"},
     {"calibrate", cli::runCalibrate, "settle beside a reference, write the offsets and check them"},
+    {"check", cli::runCheck, "settle beside a reference and judge the sensor as found, writing nothing"},
     {"certificate", nullptr, "write the calibration certificate of a record, as PDF and HTML", "ht7250-certificate"},
 };
 

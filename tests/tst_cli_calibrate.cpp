@@ -14,7 +14,8 @@
 namespace {
 
 const QString CsvHeader =
-    QStringLiteral("time,port,station,temperature_c,humidity_rh,temp_offset,hum_offset,baud_rate,error,phase");
+    QStringLiteral("time,port,station,temperature_c,humidity_rh,temp_offset,hum_offset,baud_rate,error,temp_ref,hum_ref,"
+                   "phase,outcome");
 
 // The writes to station 250 the sensor took, without their CRC: "FA 06 0A 00 00 46".
 QStringList writesSeen(SimProcess &sim)
@@ -119,20 +120,25 @@ private slots:
         QVERIFY(o.value("error").isNull());
         QCOMPARE(o.value("exit").toInt(), 0);
 
-        // Every read of the run, the settling ones first, then one window's check.
+        // Every read of the run, the settling ones first, then one window's
+        // check, each with the references as typed; the outcome last.
         const QStringList rows = csvRows(csv);
         QCOMPARE(rows.value(0), CsvHeader);
         QStringList phases;
+        const QString tempRef = refs.contains("--temp-ref") ? refs[refs.indexOf("--temp-ref") + 1] : QString();
+        const QString humRef = refs.contains("--hum-ref") ? refs[refs.indexOf("--hum-ref") + 1] : QString();
         for (const QString &row : rows.mid(1)) {
             const QStringList f = row.split(QLatin1Char(','));
-            QCOMPARE(f.size(), 10);
+            QCOMPARE(f.size(), 13); // the outcome has no comma
             QCOMPARE(f[8], QString()); // no error
-            if (phases.isEmpty() || phases.last() != f[9])
-                phases << f[9];
-            if (f[9] == QLatin1String("verify"))
+            QCOMPARE(f.mid(9, 2), (QStringList{tempRef, humRef}));
+            if (phases.isEmpty() || phases.last() != f[11])
+                phases << f[11];
+            if (f[11] != QLatin1String("settle"))
                 QCOMPARE(f.mid(5, 2), (QStringList{temp[2] == "null" ? temp[1] : temp[2], hum[2]}));
+            QCOMPARE(f[12].startsWith(QLatin1String("confirmed")), f[11] == QLatin1String("summary"));
         }
-        QCOMPARE(phases, (QStringList{"settle", "verify"}));
+        QCOMPARE(phases, (QStringList{"settle", "verify", "summary"}));
         QVERIFY2(rows.filter(QStringLiteral(",verify")).size() >= 3, qPrintable(rows.join('\n')));
         if (simArgs.contains(QStringLiteral("--settle-to")))
             QVERIFY2(rows[1].contains(QStringLiteral(",22.00,50.00,")), qPrintable(rows.join('\n')));
@@ -270,21 +276,22 @@ private slots:
         const QString &csv = b.csv;
         QTRY_VERIFY(csvRows(csv).size() >= 2);
         QVERIFY(sim.stop());
-        QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv).filter(QStringLiteral(",port lost,settle")).size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv).filter(QStringLiteral(",port lost,25,,settle,")).size() >= 2, 5000);
         // Another sensor on the same cable: only its readings may count.
         if (back)
             QVERIFY2(sim.start({"--temp", "24.30", "--log"}), qPrintable(sim.errorString()));
         const CliRun r = finishCli(b.run, 30000);
         QVERIFY2(r.err.contains(QStringLiteral("port lost; trying it again once a second")), r.said());
         const QStringList rows = csvRows(csv);
-        QVERIFY2(rows.mid(1, 1).filter(QStringLiteral(",20.00,55.30,0.00,0.00,9600,,settle")).size() == 1, qPrintable(rows.join('\n')));
+        QVERIFY2(rows.mid(1, 1).filter(QStringLiteral(",20.00,55.30,0.00,0.00,9600,,25,,settle,")).size() == 1, qPrintable(rows.join('\n')));
         if (back) {
             QVERIFY2(r.code == 0 && r.err.contains(QStringLiteral("is back")), r.said());
             QCOMPARE(writesSeen(sim), QStringList{"FA 06 0A 00 00 46"});
             QVERIFY2(r.out.contains(QStringLiteral("before: mean 24.300 ℃")), r.said());
         } else {
             QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("did not settle within 0:05")), r.said());
-            QVERIFY2(rows.last().endsWith(QLatin1String(",port lost,settle")), qPrintable(rows.join('\n')));
+            QVERIFY2(rows.value(rows.size() - 2).endsWith(QLatin1String(",port lost,25,,settle,")), qPrintable(rows.join('\n')));
+            QVERIFY2(rows.last().endsWith(QLatin1String(",25,,summary,did not settle")), qPrintable(rows.join('\n')));
             QVERIFY2(!simLog(sim).contains(QStringLiteral("rx FA 06")), qPrintable(simLog(sim)));
         }
     }
@@ -308,7 +315,7 @@ private slots:
         const QString &csv = b.csv;
         QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv).filter(QStringLiteral(",verify")).size() >= 1, 15000);
         QVERIFY(sim.stop());
-        QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv).filter(QStringLiteral(",port lost,verify")).size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv).filter(QStringLiteral(",port lost,25,,verify,")).size() >= 2, 5000);
         if (back) // the same sensor, with the offset it took
             QVERIFY2(sim.start({"--temp", "24.30", "--temp-offset", "0.70", "--log"}), qPrintable(sim.errorString()));
         const CliRun r = finishCli(b.run, 30000);
@@ -316,7 +323,8 @@ private slots:
         if (back) {
             QVERIFY2(r.code == 0 && r.err.contains(QStringLiteral("is back")) && r.out.contains(QStringLiteral("outcome:     confirmed")),
                      r.said());
-            QVERIFY2(csvRows(csv).last().endsWith(QLatin1String(",,verify")), qPrintable(csvRows(csv).join('\n')));
+            const QStringList rows = csvRows(csv);
+            QVERIFY2(rows.value(rows.size() - 2).endsWith(QLatin1String(",,25,,verify,")), qPrintable(rows.join('\n')));
         } else {
             QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("the offsets were written, but could not be checked within 0:06: port lost")),
                      r.said());
