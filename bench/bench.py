@@ -376,8 +376,8 @@ def main():
         return compare(*args.compare)
     if not args.build:
         parser.error("BUILD_DIR is required")
-    if args.rounds < 1:
-        parser.error("--rounds wants at least 1")
+    if args.rounds < (1 if args.quick else ROUNDS):
+        parser.error(f"--rounds wants at least {ROUNDS} (at least 1 with --quick)")
     args.build = args.build.resolve()
     env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "HT7250_COM1")}
     started = time.time()
