@@ -30,6 +30,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from pathlib import Path
 
 from common import (ROOT, BenchError, Rounds, Sim, Table, Xvfb, check_display, fail, first_value,
@@ -439,4 +440,9 @@ if __name__ == "__main__":
         sys.exit(130)
     except (OSError, subprocess.SubprocessError) as e:
         print(f"bench: {e}", file=sys.stderr)
+        sys.exit(1)
+    except Exception as e:  # a fault of the bench's own: one line, where it happened
+        where = traceback.extract_tb(e.__traceback__)[-1]
+        print(f"bench: {type(e).__name__}: {e} ({Path(where.filename).name}, line {where.lineno})",
+              file=sys.stderr)
         sys.exit(1)
