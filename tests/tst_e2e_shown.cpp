@@ -3,7 +3,8 @@
 #include "real_window.h"
 
 // What the window shows against ht7250-sim through the real serial layer:
-// a typed value survives polling and is what goes out, a request nobody
+// a typed value survives polling and is what goes out, a typed reading
+// does not, a request nobody
 // answers leaves the lamp yellow, and neither a wheel over a list nor text
 // typed into one switches anything.
 class TestE2eShown : public QObject
@@ -38,6 +39,30 @@ private slots:
         // The sensor reports the offset in its temperature too.
         QTRY_COMPARE(offset->text(), QStringLiteral("2.50"));
         QTRY_COMPARE(rw.values().at(0), QStringLiteral("27.84"));
+        rw.click(ui.cmdStopOnce);
+        QVERIFY(rw.boxes.shown.isEmpty());
+    }
+
+    // 99.99 typed into 温度值 while polling, then another window active:
+    // the next reply shows the sensor's reading there again.
+    void typedReadingGivesWayToTheReply()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        QVERIFY(activate(rw.w.get()));
+        auto &ui = rw.ui();
+        ui.txtTimerSet->setText(QStringLiteral("200"));
+        rw.click(ui.cmdOneM);
+        QLineEdit *temperature = rw.w->txtValue[0];
+        QTRY_COMPARE(temperature->text(), QStringLiteral("25.34"));
+        QVERIFY(typeInto(temperature, QStringLiteral("99.99")));
+        QWidget other;
+        other.show();
+        QVERIFY(activate(&other));
+        const int typedAt = ui.lblErrCounter->text().toInt();
+        QTRY_VERIFY(ui.lblErrCounter->text().toInt() > typedAt);
+        QCOMPARE(temperature->text(), QStringLiteral("25.34"));
         rw.click(ui.cmdStopOnce);
         QVERIFY(rw.boxes.shown.isEmpty());
     }

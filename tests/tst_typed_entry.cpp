@@ -5,7 +5,8 @@
 #include "window_fixture.h"
 
 // A technician types a value while polling runs: the replies that come in
-// meanwhile must not undo it, and its 设置 must send what was typed.
+// meanwhile must not undo it, and its 设置 must send what was typed. The
+// readings, which no button sends, every reply rewrites.
 // CRCs from pymodbus's computeCRC.
 namespace {
 // 25.34 ℃, 55.30 %Rh, offsets 1.50 and 0.00, 9600.
@@ -69,6 +70,36 @@ private slots:
         // The rest of the reply is shown as ever.
         QCOMPARE(f.w->txtValue[0]->text(), QStringLiteral("25.34"));
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
+    }
+
+    // The readings have no 设置 to take an entry: the next reply rewrites
+    // what was typed into them, wherever the focus is.
+    void readingsAreNotHeld_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("focusTo");
+        QTest::addColumn<QString>("reading");
+        for (const auto &[row, reading] : {std::pair{0, "25.34"}, std::pair{1, "55.30"}}) {
+            QTest::addRow("row %d, focus stays", row) << row << "" << reading;
+            QTest::addRow("row %d, another window", row) << row << "window" << reading;
+        }
+    }
+    void readingsAreNotHeld()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, focusTo);
+        QFETCH(QString, reading);
+        ActiveWindow f;
+        QLineEdit *field = f.w->txtValue[std::size_t(row)];
+        f.w->Timer2_Timer();
+        QVERIFY(typeInto(field, QStringLiteral("99.99")));
+        QWidget other;
+        if (!focusTo.isEmpty()) {
+            other.show();
+            QVERIFY(activate(&other));
+        }
+        f.comm->deliver(hexBytes(ReplyOffset150));
+        QCOMPARE(field->text(), reading);
     }
 
     // The reply comes between the press and the release of 设置: the typed

@@ -94,9 +94,11 @@ frmMain::frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidg
                 ui->txtValue_4, ui->txtValue_5, ui->txtValue_6, ui->txtValue_7};
     cmdSet = {ui->cmdSet_0, ui->cmdSet_1, ui->cmdSet_2, ui->cmdSet_3, ui->cmdSet_4, ui->cmdSet_5};
     txtSetID = {ui->txtSetID_0, ui->txtSetID_1};
-    // What the replies write, each with the button that takes its entry.
-    for (std::size_t i = 0; i < txtValue.size(); ++i)
-        holds_.watch(txtValue[i], i >= 2 ? cmdSet[i - 2] : nullptr);
+    // What the replies write and the user may type to send, each with the
+    // button that takes its entry. The readings (rows 0 and 1) have none:
+    // every reply rewrites them, typed into or not.
+    for (std::size_t i = 2; i < txtValue.size(); ++i)
+        holds_.watch(txtValue[i], cmdSet[i - 2]);
     holds_.watch(txtSetID[0]);
     holds_.watch(ui->txtStationID);
     fixLists();
