@@ -196,6 +196,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
                 o.delayMs = static_cast<int>(parseInteger(name, next(), 0, 60000));
             } else if (name == "--fault") {
                 parseFaults(o.faults, next());
+            } else if (name == "--split-gap-ms") {
+                o.splitGapMs = static_cast<int>(parseInteger(name, next(), 1, 10000));
             } else if (name == "--vanish-after") {
                 o.vanishAfter = static_cast<int>(parseInteger(name, next(), 1, 1000000));
             } else if (name == "--come-back-ms") {
@@ -293,11 +295,12 @@ std::string usage(const std::string &program)
         "                       silent     no replies\n"
         "                       short      replies cut to half their length\n"
         "                       noise      random bytes a few ms after each reply\n"
-        "                       split      replies written byte by byte, a few ms apart\n"
+        "                       split      replies written byte by byte, 3 ms apart\n"
         "                       idle-noise random bytes every 100 ms, asked or not\n"
         "                       keep-old   writes echoed as taken, but nothing changes\n"
         "                       bad-echo   a write's echo with a wrong CRC; the write\n"
         "                                  is taken\n"
+        "  --split-gap-ms N     with --fault split: N ms between the bytes (1 to 10000)\n"
         "  --vanish-after N     after N replies remove the pty and the symlink\n"
         "  --come-back-ms M     with --vanish-after: serve a fresh pty at PATH M ms\n"
         "                       after vanishing, and so on\n"

@@ -33,6 +33,7 @@ struct Options
     Motion drift;
     int delayMs = 0;
     Faults faults;
+    int splitGapMs = 3; // between the bytes of a split reply
     int vanishAfter = 0;   // 0: never
     int comeBackMs = -1;   // < 0: stay away
     std::size_t noiseBurst = 0;

@@ -26,7 +26,6 @@ using std::chrono::milliseconds;
 // At 9600 baud a character takes 1.15 ms; a pause of several characters
 // ends whatever was not a request.
 constexpr milliseconds SilenceGap{5};
-constexpr milliseconds SplitGap{3};
 constexpr milliseconds NoiseGap{5};
 constexpr milliseconds IdleNoiseGap{100};
 // How long a vanishing sensor waits for the client to take its last reply:
@@ -141,7 +140,7 @@ void Server::queueReply(Bytes reply, std::size_t requestLength, Clock::time_poin
     }
     if (o_.faults.split) {
         for (std::size_t i = 0; i < reply.size(); ++i)
-            output_.push(Bytes{reply[i]}, i == 0 ? delay : Clock::duration(SplitGap), now, pace);
+            output_.push(Bytes{reply[i]}, i == 0 ? delay : Clock::duration(milliseconds(o_.splitGapMs)), now, pace);
     } else {
         output_.push(std::move(reply), delay, now, pace);
     }

@@ -134,6 +134,40 @@ private slots:
         QVERIFY(rw.boxes.shown.isEmpty());
     }
 
+    // A service reply that comes byte by byte is one event: the single
+    // read's counter test then holds back no 单次 after it. The bytes come
+    // far enough apart for the window to see the first six alone.
+    void splitServiceReplyThenReads_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("设置") << "write";
+        QTest::newRow("读地址") << "address";
+    }
+    void splitServiceReplyThenReads()
+    {
+        QFETCH(QString, command);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--fault", "split", "--split-gap-ms", "60", "--log"}), qPrintable(sim.errorString()));
+        RealWindow rw(sim.linkPath());
+        auto &ui = rw.ui();
+        QStringList shown;
+        connect(ui.txtState, &QPlainTextEdit::textChanged, [&] { shown << ui.txtState->toPlainText(); });
+        rw.serviceRequest(command);
+        QTRY_COMPARE(rw.w->lamp(), frmMain::Lamp::Green);
+        // The event came at six bytes, and the rest of the reply after it.
+        QCOMPARE(shown.filter(QRegularExpression(QStringLiteral("^( [0-9A-F]{2}){6}$"))).size(), 1);
+        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
+        for (int read = 1; read <= 2; ++read) {
+            rw.click(ui.comDoOnce);
+            QTRY_COMPARE(sim.standardError().count(ReadRequest), read);
+            QTRY_COMPARE(rw.w->lamp(), frmMain::Lamp::Green);
+            QCOMPARE(ui.lblCounter->text(), QString::number(read));
+            QCOMPARE(ui.lblErrCounter->text(), QString::number(read + 1));
+        }
+        QCOMPARE(rw.values().at(1), Defaults.at(1));
+        QVERIFY(rw.boxes.shown.isEmpty());
+    }
+
     // A sensor that answers late: the address reply and the read's reply
     // meet in one buffer. The read's values are shown, all of them.
     void lateAddressReplyBeforeARead()

@@ -126,7 +126,8 @@ private slots:
 
     // The awaited reply is gathered across receive events and taken from
     // behind a stale frame; a frame that is not it fills nothing. Each take
-    // is delivered whole; the last one's reply text is shown.
+    // is delivered whole; the last one's reply text is shown. However many
+    // takes the bytes came in, they count as one event.
     void gatheredReplies_data()
     {
         QTest::addColumn<QString>("command"); // read, address, write
@@ -180,7 +181,7 @@ private slots:
         QCOMPARE(f.comm->threshold, threshold);
         for (const QByteArray &take : takes)
             f.comm->deliver(take);
-        QCOMPARE(ui.lblErrCounter->text(), QString::number(takes.size()));
+        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
         QCOMPARE(ui.txtState->toPlainText(), shown);
         QLineEdit *filled = command == QLatin1String("read") ? f.w->txtValue[0] : f.w->txtSetID[0];
         const QString before = command == QLatin1String("read") ? QStringLiteral("0") : QStringLiteral("1");
@@ -191,6 +192,9 @@ private slots:
         // Once the reply is judged whole, the request's threshold again.
         if (!result.isEmpty())
             QCOMPARE(f.comm->threshold, threshold);
+        // The event after it counts as ever.
+        f.comm->raiseEvent(SerialControl::ReadFault);
+        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("2"));
     }
 
     // After start-up, before any command: bytes show, nothing is decoded,

@@ -283,6 +283,7 @@ void TstSim::timingFaults_data()
     QTest::newRow("split") << QStringList{"--fault", "split"} << 0 << 14 * 3 << false;
     QTest::newRow("noise") << QStringList{"--fault", "noise"} << 0 << 0 << true;
     QTest::newRow("noise and split") << QStringList{"--fault", "noise,split"} << 0 << 14 * 3 << true;
+    QTest::newRow("split, 20 ms apart") << QStringList{"--fault", "split", "--split-gap-ms", "20"} << 0 << 14 * 20 << false;
     QTest::newRow("delay 150 ms") << QStringList{"--delay-ms", "150"} << 150 << 0 << false;
 }
 
@@ -565,7 +566,7 @@ void TstSim::help()
     QCOMPARE(f.exitCode, 0);
     for (const char *option : {"--link", "--address", "--temp", "--humidity", "--temp-offset",
                                "--hum-offset", "--baud", "--any-rate", "--reg", "--drift", "--settle-to", "--settle-s", "--delay-ms",
-                               "--fault", "--vanish-after", "--come-back-ms", "--noise-burst", "--seed",
+                               "--fault", "--split-gap-ms", "--vanish-after", "--come-back-ms", "--noise-burst", "--seed",
                                "--stations", "--step", "--silent-station", "--line-timing", "--turnaround-ms",
                                "--log"})
         QVERIFY2(f.out.contains(QLatin1String(option)), option);

@@ -10,15 +10,18 @@
 
 void frmMain::MSComm1_OnComm()
 {
-    if (CommEventCount < std::numeric_limits<std::int32_t>::max())
+    const bool receive = MSComm1.commEvent() == SerialControl::Receive;
+    // The first bytes of the awaited reply, taken by an earlier event, come
+    // first; that event armed the receive side for the rest. One reply is one
+    // event, however its bytes arrive: the rest is not counted again, or the
+    // single read's counter test would hold back the next read.
+    const bool rearmed = !gathered_.isEmpty();
+    if (!(receive && rearmed) && CommEventCount < std::numeric_limits<std::int32_t>::max())
         ++CommEventCount;
     form::showCount(*ui->lblErrCounter, CommEventCount);
-    if (MSComm1.commEvent() != SerialControl::Receive)
+    if (!receive)
         return;
 
-    // The first bytes of the awaited reply, taken by an earlier event, come
-    // first; that event armed the receive side for the rest.
-    const bool rearmed = !gathered_.isEmpty();
     const QByteArray bytes = std::exchange(gathered_, {}) + MSComm1.input();
     const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     const std::size_t n = std::size_t(bytes.size());
