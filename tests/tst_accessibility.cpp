@@ -61,17 +61,22 @@ private slots:
     void keyPressesButton_data();
     void keyPressesButton();
     void lampColourIsDescribed();
+    void hiddenControlsAreSilent_data();
+    void hiddenControlsAreSilent();
+    void linesAreNotNamed();
 };
 
 void TestAccessibility::names_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description"); // empty: not checked
-    auto row = [](const char *control, const char *name, const char *description = "") {
-        QTest::newRow(control) << QString::fromUtf8(name) << QString::fromUtf8(description);
+    QTest::addColumn<QString>("caption");     // a list's label; empty: its name
+    auto row = [](const char *control, const char *name, const char *description = "", const char *caption = "") {
+        QTest::newRow(control) << QString::fromUtf8(name) << QString::fromUtf8(description) << QString::fromUtf8(caption);
     };
     row("Combo1", "串口号");
-    row("Combo2", "波特率");
+    // Captioned alike, told apart by name: the line's rate, the sensor's.
+    row("Combo2", "串口波特率", "", "波特率");
     row("Combo3", "校验位");
     row("Combo4", "数据位");
     row("Combo5", "停止位");
@@ -94,8 +99,8 @@ void TestAccessibility::names_data()
     row("cmdSet_0", "设置 温度误差校准");
     row("txtValue_3", "湿度误差校准", "值范围为：-10.00到10.00");
     row("cmdSet_1", "设置 湿度误差校准");
-    row("txtValue_4", "波特率", "值:2400,4800,9600,19200");
-    row("cmdSet_2", "设置 波特率");
+    row("txtValue_4", "设备波特率", "值:2400,4800,9600,19200");
+    row("cmdSet_2", "设置 设备波特率");
     row("txtTimerSet", "定时时长(ms)");
     row("comDoOnce", "单次");
     row("cmdOneM", "循环");
@@ -106,6 +111,7 @@ void TestAccessibility::names()
 {
     QFETCH(QString, name);
     QFETCH(QString, description);
+    QFETCH(QString, caption);
     WindowFixture f;
     auto *w = f.w->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(w);
@@ -121,7 +127,7 @@ void TestAccessibility::names()
 #else
         QCOMPARE(accessibleText(w, QAccessible::Name), combo->currentText());
 #endif
-        QVERIFY2(labelledBy(w).contains(name), qPrintable(labelledBy(w).join(u'|')));
+        QVERIFY2(labelledBy(w).contains(caption.isEmpty() ? name : caption), qPrintable(labelledBy(w).join(u'|')));
         // Its field, where the focus and the typing go, is named after the caption.
         QCOMPARE(accessibleText(combo->lineEdit(), QAccessible::Name), name);
     } else {
@@ -134,7 +140,7 @@ void TestAccessibility::names()
 void TestAccessibility::everyVisibleControlIsNamed()
 {
     WindowFixture f;
-    QHash<QWidget *, QStringList> namesInGroup;
+    QStringList names;
     for (QWidget *w : f.w->findChildren<QWidget *>()) {
         const QString id = w->objectName();
         // Lines are decoration; Qt's own parts (a list's field) belong to their control.
@@ -144,14 +150,13 @@ void TestAccessibility::everyVisibleControlIsNamed()
         const QString name = accessibleText(w, QAccessible::Name);
         QVERIFY2(!name.trimmed().isEmpty(), qPrintable(id));
         if (w->focusPolicy() & Qt::TabFocus)
-            namesInGroup[w->parentWidget()] << name;
+            names << name;
     }
-    // A reader in one group box can tell every control from the others.
-    for (auto it = namesInGroup.cbegin(); it != namesInGroup.cend(); ++it) {
-        QStringList names = it.value();
-        names.removeDuplicates();
-        QCOMPARE(names, it.value());
-    }
+    // A reader can tell every control from the others, in its group box and
+    // across them.
+    QStringList unique = names;
+    unique.removeDuplicates();
+    QCOMPARE(unique, names);
 }
 
 void TestAccessibility::tabFollowsReadingOrder()
@@ -252,6 +257,63 @@ void TestAccessibility::lampColourIsDescribed()
     f.click(f.ui().Command1);
     QCOMPARE(f.w->lamp(), frmMain::Lamp::Red);
     QCOMPARE(accessibleText(lamp, QAccessible::Description), QStringLiteral("红色"));
+}
+
+// Rows 5 to 7, the new address and its 执行: nothing to say, nothing to
+// work, whether pressed through the accessibility interface or clicked.
+void TestAccessibility::hiddenControlsAreSilent_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char *name : {"txtValue_5", "txtValue_6", "txtValue_7", "cmdSet_3", "cmdSet_4", "cmdSet_5",
+                             "lblDanWei_12", "lblDanWei_9", "lblDanWei_11", "Label2_2", "Label2_6", "Label2_0",
+                             "txtSetID_1", "cmdChangeID"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestAccessibility::hiddenControlsAreSilent()
+{
+    QFETCH(QString, control);
+    WindowFixture f;
+    // An entry the change would take, were it worked.
+    f.w->txtSetID[1]->setText(QStringLiteral("7"));
+    f.w->txtValue[5]->setText(QStringLiteral("2"));
+    auto *w = f.w->findChild<QWidget *>(control);
+    QVERIFY(w);
+    QVERIFY(w->isHidden());
+    QVERIFY(!w->isEnabled());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(iface);
+    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+        QCOMPARE(iface->text(t), QString());
+    QVERIFY(iface->state().invisible);
+    QVERIFY(iface->state().disabled);
+    QVERIFY(!iface->state().focusable);
+    QVERIFY(iface->relations().isEmpty());
+    QVERIFY(!iface->textInterface() && !iface->editableTextInterface() && !iface->valueInterface());
+    f.comm->clearRecord();
+    if (QAccessibleActionInterface *actions = iface->actionInterface()) {
+        QCOMPARE(actions->actionNames(), QStringList());
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->click();
+    QVERIFY2(f.sent().isEmpty(), qPrintable(f.sent().join(u'|')));
+    QVERIFY(f.boxes.shown.isEmpty());
+}
+
+// The lines only decorate: Qt would name them after their group box.
+void TestAccessibility::linesAreNotNamed()
+{
+    WindowFixture f;
+    const QList<LineShape *> lines = f.w->findChildren<LineShape *>();
+    QCOMPARE(lines.size(), 2);
+    for (LineShape *line : lines) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(line);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Separator);
+        QCOMPARE(iface->text(QAccessible::Name), QString());
+        QCOMPARE(iface->text(QAccessible::Description), QString());
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

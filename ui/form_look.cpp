@@ -109,12 +109,10 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
                 QObject::disconnect(bar, &QScrollBar::rangeChanged, box, nullptr);
     }
 
-    // Never shown in this tool.
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             ui.txtValue_5, ui.txtValue_6, ui.txtValue_7, ui.cmdSet_3, ui.cmdSet_4,
-             ui.cmdSet_5, ui.lblDanWei_12, ui.lblDanWei_9, ui.lblDanWei_11, ui.Label2_2,
-             ui.Label2_6, ui.Label2_0, ui.txtSetID_1, ui.cmdChangeID})
+    for (QWidget *w : neverShown(ui)) {
         w->hide();
+        w->setEnabled(false);
+    }
 
     for (QComboBox *combo : {ui.Combo1, ui.Combo2, ui.Combo3, ui.Combo4, ui.Combo5}) {
         // A style-sheeted list takes no palette from the window, nor do its
@@ -124,6 +122,13 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
         for (QWidget *part : combo->findChildren<QWidget *>())
             part->setPalette(pal);
     }
+}
+
+QList<QWidget *> neverShown(Ui::frmMain &ui)
+{
+    return {ui.txtValue_5,  ui.txtValue_6, ui.txtValue_7,   ui.cmdSet_3,   ui.cmdSet_4,
+            ui.cmdSet_5,    ui.lblDanWei_12, ui.lblDanWei_9, ui.lblDanWei_11, ui.Label2_2,
+            ui.Label2_6,    ui.Label2_0,   ui.txtSetID_1,   ui.cmdChangeID};
 }
 
 void buildForm(QWidget &window, Ui::frmMain &ui)

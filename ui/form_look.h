@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 
 class QWidget;
 namespace Ui { class frmMain; }
@@ -10,6 +11,11 @@ namespace Ui { class frmMain; }
 // repaints small. The window and the benchmark's paint floor both use it, so
 // they paint the same.
 void applyFormLook(QWidget &window, Ui::frmMain &ui);
+
+// What the form holds but never shows: rows 5 to 7, the new address and its
+// 执行. Hidden and disabled, so neither a click nor an assistive tool can
+// work them.
+QList<QWidget *> neverShown(Ui::frmMain &ui);
 
 // The form's widgets made on the window, then given that look. The form's
 // setup is one long generated function: compiled here once, it does not

@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -8,7 +9,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "form_look.h"
 #include "frmmain.h"
+#include "line_shape.h"
 #include "ui_frmmain.h"
 
 namespace {
@@ -20,9 +23,10 @@ QString captionOf(const QLabel *label)
     return label->text().simplified().remove(spacedHan);
 }
 
-void nameAfter(QWidget *control, QLabel *caption)
+// `name` tells apart two controls whose captions read the same.
+void nameAfter(QWidget *control, QLabel *caption, const QString &name = {})
 {
-    control->setAccessibleName(captionOf(caption));
+    control->setAccessibleName(name.isEmpty() ? captionOf(caption) : name);
     caption->setBuddy(control);
     // On Linux Qt names a list after its current text, as GTK does, and gives
     // the caption through the label relation the buddy makes (on Windows the
@@ -64,14 +68,68 @@ private:
     QWidget *lamp_;
 };
 
+// A control the user never sees, or a line that only decorates: nothing for
+// an assistive tool to say or to work. Qt would give a hidden button its
+// press and its name, and name a line after its group box.
+class Silent : public QAccessibleWidget
+{
+public:
+    Silent(QWidget *w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+    QString text(QAccessible::Text) const override { return {}; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = false;
+        return s;
+    }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override
+    {
+        return {};
+    }
+    QStringList actionNames() const override { return {}; }
+    void doAction(const QString &) override {}
+};
+
+// The role a silent object shows, kept on the object for the factory.
+const char *const SilentRole = "ht7250SilentRole";
+
+QAccessibleInterface *silentFactory(const QString &, QObject *object)
+{
+    const QVariant role = object->property(SilentRole);
+    if (!role.isValid() || !object->isWidgetType())
+        return nullptr;
+    return new Silent(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+}
+
+void silence(QWidget *w, QAccessible::Role role)
+{
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installFactory(&silentFactory);
+        installed = true;
+    }
+    w->setProperty(SilentRole, int(role));
+    // Qt keeps the first interface it made for an object, and the form's
+    // set-up made one already with each caption and state it set; the next
+    // query makes the silent one. Nothing is shown yet that a reader knows.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(w))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 } // namespace
 
 void makeAccessible(frmMain &window)
 {
     Ui::frmMain &ui = window.form();
+    for (QWidget *w : neverShown(ui))
+        silence(w, QAccessible::NoRole);
+    for (LineShape *line : window.findChildren<LineShape *>())
+        silence(line, QAccessible::Separator);
 
     nameAfter(ui.Combo1, ui.Label3);
-    nameAfter(ui.Combo2, ui.Label5_2);
+    // Two controls are captioned 波特率: the line's rate and the sensor's setting.
+    nameAfter(ui.Combo2, ui.Label5_2, QStringLiteral("串口波特率"));
     nameAfter(ui.Combo3, ui.Label5_0);
     nameAfter(ui.Combo4, ui.Label5_1);
     nameAfter(ui.Combo5, ui.Label5_3);
@@ -82,7 +140,6 @@ void makeAccessible(frmMain &window)
     nameAfter(ui.txtStartID, ui.Label8_1);
     nameAfter(ui.txtDataLength, ui.Label8_2);
     nameAfter(window.txtSetID[0], ui.Label2_7);
-    window.txtSetID[1]->setAccessibleName(window.txtSetID[0]->accessibleName());
     nameAfter(ui.txtTimerSet, ui.Label8_4);
     // The counters' text is their value; what they count goes in the description.
     ui.lblErrCounter->setAccessibleDescription(QStringLiteral("成功接收计数"));
@@ -95,13 +152,16 @@ void makeAccessible(frmMain &window)
     const std::array<QLabel *, 8> rowNote{ui.lblDanWei_0, ui.lblDanWei_3, ui.Label2_4, ui.Label2_1,
                                           ui.Label2_3,    ui.Label2_2,    ui.Label2_6, ui.Label2_0};
     for (std::size_t row = 0; row < rowCaption.size(); ++row) {
-        nameAfter(window.txtValue[row], rowCaption[row]);
+        if (window.txtValue[row]->isHidden())
+            continue;
+        nameAfter(window.txtValue[row], rowCaption[row], row == 4 ? QStringLiteral("设备波特率") : QString());
         window.txtValue[row]->setAccessibleDescription(rowNote[row]->text());
     }
-    // Three buttons say 设置; the row tells them apart.
+    // Three buttons say 设置; the row's field tells them apart.
     for (std::size_t i = 0; i < window.cmdSet.size(); ++i)
-        window.cmdSet[i]->setAccessibleName(window.cmdSet[i]->text() + QLatin1Char(' ')
-                                            + captionOf(rowCaption[i + 2]));
+        if (!window.cmdSet[i]->isHidden())
+            window.cmdSet[i]->setAccessibleName(window.cmdSet[i]->text() + QLatin1Char(' ')
+                                                + window.txtValue[i + 2]->accessibleName());
 
     for (QWidget *lamp : std::initializer_list<QWidget *>{ui.Picture2, ui.imgConnected, ui.ImgYellow,
                                                           ui.imgNotConnected})
