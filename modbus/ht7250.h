@@ -32,6 +32,8 @@ constexpr std::uint16_t NoReading = 0xFFFF;
 
 // Every sensor answers here, with its own address in the reply.
 constexpr std::uint8_t ServiceStation = 250;
+// Modbus's broadcast: every slave takes it and none answers.
+constexpr std::uint8_t BroadcastStation = 0;
 // 设置 n writes register 0x0A00 + 2n; the address change writes 0x0B00.
 constexpr std::uint8_t ParameterRegisterHigh = 0x0A;
 constexpr std::uint8_t AddressRegisterHigh = 0x0B;

@@ -143,14 +143,17 @@ private slots:
         notNumbers(StationMsg);
         row("' 12 '", " 12 ", Accepted, "0C 03 00 00 00 05 84 D4");
         row("+5", "+5", Accepted, "05 03 00 00 00 05 84 4D");
-        row("-0", "-0", Accepted, "00 03 00 00 00 05 84 18");
+        // The broadcast, which no sensor answers.
+        row("-0", "-0", StationMsg);
         row("1e2", "1e2", Accepted, "64 03 00 00 00 05 8C 3C");
         row("1E400", "1E400", StationMsg);
         row("-1e400", "-1e400", StationMsg);
         row("10,000 digits", TenThousandDigits, StationMsg);
         row("10,000 characters worth 12", TenThousandChars12, Accepted, "0C 03 00 00 00 05 84 D4");
         row("-0.1", "-0.1", StationMsg);
-        row("0", "0", Accepted, "00 03 00 00 00 05 84 18");
+        row("0", "0", StationMsg);
+        row(".5", ".5", StationMsg);
+        row("1", "1", Accepted, "01 03 00 00 00 05 85 C9");
         row("255", "255", Accepted, "FF 03 00 00 00 05 90 17");
         row("255.9", "255.9", Accepted, "FF 03 00 00 00 05 90 17");
         row("256", "256", StationMsg);

@@ -36,7 +36,8 @@ private slots:
         QTest::newRow("function 3.5 sends 4") << "1" << "3.5" << "0" << "1" << "" << "01 04 00 00 00 01 31 CA";
         QTest::newRow("function 2.5 sends 2") << "1" << "2.5" << "0" << "1" << "" << "01 02 00 00 00 01 B9 CA";
         QTest::newRow("station 2.9 sends 2") << "2.9" << "3" << "0" << "1" << "" << "02 03 00 00 00 01 84 39";
-        QTest::newRow("station 0 allowed") << "0" << "3" << "0" << "1" << "" << "00 03 00 00 00 01 85 DB";
+        // Station 0 is the broadcast, which no sensor answers.
+        QTest::newRow("station 0") << "0" << "3" << "0" << "1" << StationMsg << "";
         QTest::newRow("start 255, bytes 0A-0F shown") << "10" << "15" << "255" << "1" << "" << "0A 0F 00 FF 00 01 A5 40";
         // Out of their byte: refused with the field's own message, never sent as 0.
         QTest::newRow("station 300") << "300" << "3" << "0" << "5" << StationMsg << "";

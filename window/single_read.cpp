@@ -40,15 +40,21 @@ void frmMain::singleRead(bool fromTick)
     if (!count)
         return refuse(tr("你输入的数据长度格式有误,正确的值应该为1-8!"));
     // A value that does not fit its byte is refused with its field's message,
-    // never sent as 0: station 0 is the broadcast address.
-    const std::pair<int, double> bytes[] = {
-        {Station, input::roundDown(entry[Station])},
-        {Function, input::roundHalfEven(entry[Function])},
-        {Start, input::roundDown(entry[Start])},
+    // never sent as 0. Station 0 (from 0, -0 or .5 too) is refused as well:
+    // it is the broadcast, which no sensor answers.
+    struct Byte {
+        int field;
+        double whole;
+        int lowest;
+    };
+    const Byte bytes[] = {
+        {Station, input::roundDown(entry[Station]), ht7250::BroadcastStation + 1},
+        {Function, input::roundHalfEven(entry[Function]), 0},
+        {Start, input::roundDown(entry[Start]), 0},
     };
     std::uint8_t byte[std::size(fields)] = {};
-    for (const auto &[field, whole] : bytes) {
-        const auto fits = input::wholeInRange(whole, 0, 255);
+    for (const auto &[field, whole, lowest] : bytes) {
+        const auto fits = input::wholeInRange(whole, lowest, 255);
         if (!fits)
             return refuse(tr(fields[field].second));
         byte[field] = std::uint8_t(*fits);
