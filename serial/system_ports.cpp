@@ -1,5 +1,6 @@
 #include "system_ports.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include "port_map.h"
@@ -36,6 +37,14 @@ QStringList devicesForComs(int count)
     for (int n = 1; n <= count; ++n)
         devices << QString::fromStdString(deviceForCom(n, processEnv, present, /*windows=*/ false));
     return devices;
+}
+
+QList<ComDevice> comDevices(int count)
+{
+    QList<ComDevice> list;
+    for (const QString &device : devicesForComs(count))
+        list.append({device, !device.isEmpty() && QFileInfo::exists(device)});
+    return list;
 }
 
 QString deviceForComHere(int n)

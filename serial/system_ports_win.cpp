@@ -2,6 +2,7 @@
 // the list shows for it is the name Windows gives the device behind it.
 #include "system_ports.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <windows.h>
@@ -71,33 +72,44 @@ QString dosDeviceTarget(const QString &name)
     return n == 0 ? QString() : QString::fromWCharArray(target); // the first of the list
 }
 
-// What the list shows for the device a COM number resolved to.
-QString describe(const QString &device, bool fromEnvironment, const QHash<QString, QString> &friendly)
+// What the list shows for the device a COM number resolved to, and whether
+// it is there.
+ComDevice describe(const QString &device, bool fromEnvironment, const QHash<QString, QString> &friendly)
 {
     QString name = device;
     if (name.startsWith(QLatin1String("\\\\.\\")))
         name = name.mid(4);
     const QString known = friendly.value(name.toUpper());
     if (!known.isEmpty())
-        return known;
+        return {known, true};
     const QString target = dosDeviceTarget(name);
     if (!target.isEmpty())
-        return target;
+        return {target, true};
     // Named in the environment: shown as given, as on Linux.
-    return fromEnvironment ? device : QString();
+    if (!fromEnvironment)
+        return {};
+    return {device, QFileInfo::exists(device)};
 }
 
 } // namespace
 
-QStringList devicesForComs(int count)
+QList<ComDevice> comDevices(int count)
 {
     const QHash<QString, QString> friendly = friendlyNames();
-    QStringList devices;
+    QList<ComDevice> devices;
     for (int n = 1; n <= count; ++n) {
         const QString device = deviceForComHere(n);
         // Anything but the number's own name came from HT7250_COM<n>.
         devices << describe(device, device != QStringLiteral("COM%1").arg(n), friendly);
     }
+    return devices;
+}
+
+QStringList devicesForComs(int count)
+{
+    QStringList devices;
+    for (const ComDevice &d : comDevices(count))
+        devices << d.shown;
     return devices;
 }
 

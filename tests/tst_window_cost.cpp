@@ -198,11 +198,13 @@ void TestWindowCost::hexBoxesAreNotLaidOutForTheirBars()
 }
 
 // The tips name the device behind each number as it is when the list opens,
-// also one that appeared after start-up.
+// also one that appeared after start-up, and say when a named one is missing.
 void TestWindowCost::portTipsFollowTheListOpening()
 {
     QTemporaryDir dir;
     const QString first = dir.filePath("first"), second = dir.filePath("second");
+    QFile there(first);
+    QVERIFY(there.open(QIODevice::WriteOnly));
     qputenv("HT7250_COM3", first.toLocal8Bit());
     WindowFixture f;
     QComboBox *list = f.ui().Combo1;
@@ -216,7 +218,7 @@ void TestWindowCost::portTipsFollowTheListOpening()
     qputenv("HT7250_COM3", second.toLocal8Bit());
     list->showPopup();
     QTRY_VERIFY(list->view()->isVisible());
-    QCOMPARE(tip(2), second);
+    QCOMPARE(tip(2), second + QStringLiteral("（设备不存在）"));
     for (int i = 0; i < list->count(); ++i)
         QVERIFY2(!tip(i).isEmpty(), qPrintable(list->itemText(i)));
     list->hidePopup();

@@ -146,12 +146,14 @@ void frmMain::connectControls()
 
 void frmMain::refreshPortTips()
 {
-    const QStringList devices = devicesForComs(ui->Combo1->count());
-    for (int i = 0; i < devices.size(); ++i)
-        ui->Combo1->setItemData(i, devices[i].isEmpty()
-                                       ? tr("此电脑上没有对应的串口设备")
-                                       : devices[i],
+    const QList<ComDevice> devices = comDevices(ui->Combo1->count());
+    for (int i = 0; i < devices.size(); ++i) {
+        const ComDevice &d = devices[i];
+        ui->Combo1->setItemData(i, d.shown.isEmpty() ? tr("此电脑上没有对应的串口设备")
+                                   : d.present       ? d.shown
+                                                     : tr("%1（设备不存在）").arg(d.shown),
                                 Qt::ToolTipRole);
+    }
 }
 
 void frmMain::chooseItem(QComboBox *combo, int index)
