@@ -1,5 +1,6 @@
 // The main window's form as Designer holds it: every control under its name,
 // kind, place, size and first text, the lamp pictures and the fit of the texts.
+#include "form_look.h"
 #include "tool_style.h"
 #include "ui_frmmain.h"
 
@@ -72,6 +73,7 @@ private slots:
     void icon();
     void captionsFitWidth();
     void textsFitHeight();
+    void fieldTextsCentred();
 
 private:
     template<typename T>
@@ -466,6 +468,67 @@ void TestLayout::textsFitHeight()
         const QString name = e->objectName().isEmpty() ? e->parentWidget()->objectName() : e->objectName();
         QVERIFY2(box.contains(QRect(box.left(), ink.top(), 1, ink.height())), qPrintable(name));
     }
+}
+
+// The one-line fields as the window shows them, at the scale the test runs
+// at: every pixel of a field's box is its own (they paint over nothing
+// first), and the ink of digits sits in the middle of its inside, to one
+// pixel of the form's (the field lays its line out in those).
+void TestLayout::fieldTextsCentred()
+{
+    if (const QString missing = formFontMissing(); !missing.isEmpty())
+        HT_MISSING(qPrintable(missing));
+    QWidget window;
+    Ui::frmMain ui;
+    buildForm(window, ui);
+    const qreal dpr = window.devicePixelRatioF();
+    const int slack = qCeil(dpr);
+    auto shot = [dpr](QWidget *w) {
+        QImage image((QSizeF(w->size()) * dpr).toSize(), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::magenta);
+        w->render(&image, {}, {}, {});
+        return image;
+    };
+    int measured = 0;
+    for (QLineEdit *e : window.findChildren<QLineEdit *>()) {
+        if (e->isHidden())
+            continue;
+        const QString name = e->objectName().isEmpty() ? e->parentWidget()->objectName() : e->objectName();
+        // Digits are what the fields hold, but for the parity list's 无校验.
+        const QString text = QStringLiteral("0123456789") + e->text();
+        e->setText(QString());
+        const QImage empty = shot(e);
+        e->setText(text);
+        const QImage filled = shot(e);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < filled.height(); ++y) {
+            for (int x = 0; x < filled.width(); ++x) {
+                if (e->hasFrame())
+                    QVERIFY2(filled.pixel(x, y) != QColor(Qt::magenta).rgb(),
+                             qPrintable(QStringLiteral("%1: pixel %2,%3 left unpainted").arg(name).arg(x).arg(y)));
+                if (empty.pixel(x, y) != filled.pixel(x, y)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+            }
+        }
+        QVERIFY2(top >= 0, qPrintable(name + ": no ink"));
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        const QRect inside = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        const int above = top - qRound(inside.top() * dpr);
+        const int below = qRound((inside.bottom() + 1) * dpr) - 1 - bottom;
+        QVERIFY2(above >= 0 && below >= 0 && qAbs(above - below) <= slack,
+                 qPrintable(QStringLiteral("%1 at %2: %3 px above the ink, %4 below").arg(name).arg(dpr).arg(above).arg(below)));
+        ++measured;
+    }
+    QCOMPARE(measured, 16); // the request fields, the address, the values, the interval, the lists
 }
 
 QTEST_MAIN(TestLayout)

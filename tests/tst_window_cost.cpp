@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "crc16.h"
@@ -155,6 +156,28 @@ void TestWindowCost::replyBoxScrollsAndCopies()
     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
     QVERIFY(box->viewport()->rect().contains(box->cursorRect()));
     QCOMPARE(box->verticalScrollBar()->value() > 0, lines > 2);
+
+    // A line the box hides comes into view by the wheel and by the keys.
+    QScrollBar *bar = box->verticalScrollBar();
+    auto wheel = [&](int notches) {
+        const QPointF at = box->viewport()->rect().center();
+        QWheelEvent e(at, box->viewport()->mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box->viewport(), &e);
+    };
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), 0);
+    if (lines > 2) {
+        wheel(-1);
+        QVERIFY(bar->value() > 0);
+        wheel(1);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Down);
+        QVERIFY(bar->value() > 0);
+        QTest::keyClick(box, Qt::Key_PageUp);
+        QCOMPARE(bar->value(), 0);
+    }
 
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);

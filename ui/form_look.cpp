@@ -5,9 +5,61 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 
 #include "ui_frmmain.h"
+
+namespace {
+
+// A field centres its line, whose CJK ascent and descent are a third taller
+// than the field: the digits (what its texts are) came out below the
+// middle, on the bottom border above 100 %. Text margins move the line by
+// the whole pixels that bring the ink to the middle of the field's inside,
+// as near as the field's own centring of the line allows. The ink is that
+// of the digits, and of the text the field is made with where it holds
+// another (the parity list's 无校验), as the glyphs come out at the screen's
+// scale, where they are drawn at their own size.
+void centreDigits(QLineEdit &field, qreal scale)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(&field);
+    opt.rect = field.rect();
+    opt.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &field) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect inside = field.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &field);
+    const QFontMetrics fm(field.font());
+    QFont drawn = field.font();
+    drawn.setPointSizeF(drawn.pointSizeF() * scale);
+    const QFontMetricsF glyphs(drawn);
+    const QRectF ink = glyphs.tightBoundingRect(QStringLiteral("0123456789")).united(glyphs.tightBoundingRect(field.text()));
+    const qreal middle = (inside.top() + inside.height() / 2.0) * scale;
+    // Where the field puts the ink in a box: the line centred, in whole
+    // pixels; in the screen's pixels.
+    auto inkAt = [&](int top, int height) {
+        const int baseline = top + (height - fm.height() + 1) / 2 + fm.ascent();
+        return QRectF(0, baseline * scale + ink.top(), 1, ink.height());
+    };
+    QMargins best;
+    qreal bestOff = qAbs(inkAt(inside.top(), inside.height()).center().y() - middle);
+    for (int t = -fm.height(); t <= fm.height(); ++t) {
+        for (int b = 0; b <= fm.height(); ++b) {
+            const QRect box = inside.adjusted(0, t, 0, -b);
+            const QRectF at = inkAt(box.top(), box.height());
+            const qreal off = qAbs(at.center().y() - middle);
+            // The field clips its line to the box: the ink stays inside it.
+            if (off + 0.01 < bestOff && at.top() >= box.top() * scale && at.bottom() <= (box.bottom() + 1) * scale) {
+                best = QMargins(0, t, 0, b);
+                bestOff = off;
+            }
+        }
+    }
+    field.setTextMargins(best);
+}
+
+} // namespace
 
 void applyFormLook(QWidget &window, Ui::frmMain &ui)
 {
@@ -69,8 +121,9 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     // left that column out no longer repaints the line. Equal margins keep the
     // text where it was.
     ui.lblErrCounter->setContentsMargins(1, 0, 1, 0);
-    // A line edit paints its whole box (frame and base), so a changed value
-    // need not repaint the group box and the window behind it.
+    // A line edit paints its whole box (frame and base; the tool's style
+    // sees to the frame above 100 %), so a changed value need not repaint
+    // the group box and the window behind it.
     for (QLineEdit *edit : window.findChildren<QLineEdit *>())
         if (!qobject_cast<QComboBox *>(edit->parentWidget()))
             edit->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -88,6 +141,9 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     for (QLineEdit *field : {ui.txtValue_0, ui.txtValue_1, ui.txtValue_2, ui.txtValue_3,
                              ui.txtValue_4, ui.txtValue_5, ui.txtValue_6, ui.txtValue_7})
         field->setFont(plain);
+    // After the fonts: the one-line fields set their digits in the middle.
+    for (QLineEdit *edit : window.findChildren<QLineEdit *>())
+        centreDigits(*edit, window.devicePixelRatioF());
     for (QPlainTextEdit *box : {ui.txtCommand, ui.txtState}) {
         box->setFont(hex);
         box->document()->setDocumentMargin(1);

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
@@ -27,11 +30,32 @@ void prepareToolPlatform()
 #endif
 }
 
+namespace {
+
+// The classic style draws a field's sunken frame in lines one device pixel
+// wide: above 100 % they leave rows of the frame unpainted, and the fields,
+// which paint their whole box (form_look.cpp), would show there whatever
+// was painted before, black as a rule. The panel fills its box first.
+class ToolStyle : public QProxyStyle
+{
+public:
+    ToolStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelLineEdit)
+            painter->fillRect(option->rect, option->palette.window());
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
 void useToolStyle()
 {
     // One look on every desktop, the classic one of a bench tool; the window
     // sets its own palette. (Fusion shades group-box insides off the grey.)
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setStyle(new ToolStyle);
 #ifdef Q_OS_WIN
     // The form's face is Linux's; where Windows lacks it, Windows's own
     // Simplified Chinese faces take its place, not whatever CJK face Qt's
