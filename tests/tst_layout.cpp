@@ -473,7 +473,8 @@ void TestLayout::textsFitHeight()
 // The one-line fields as the window shows them, at the scale the test runs
 // at: every pixel of a field's box is its own (they paint over nothing
 // first), and the ink of digits sits in the middle of its inside, to one
-// pixel of the form's (the field lays its line out in those).
+// pixel of the form's (the field lays its line out in those) and one of the
+// screen's (where a glyph's edge falls between rows).
 void TestLayout::fieldTextsCentred()
 {
     if (const QString missing = formFontMissing(); !missing.isEmpty())
@@ -482,7 +483,7 @@ void TestLayout::fieldTextsCentred()
     Ui::frmMain ui;
     buildForm(window, ui);
     const qreal dpr = window.devicePixelRatioF();
-    const int slack = qCeil(dpr);
+    const int slack = qCeil(dpr) + 1;
     auto shot = [dpr](QWidget *w) {
         QImage image((QSizeF(w->size()) * dpr).toSize(), QImage::Format_ARGB32);
         image.setDevicePixelRatio(dpr);

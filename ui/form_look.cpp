@@ -1,17 +1,54 @@
 #include "form_look.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
+#include <QtMath>
+#include <utility>
 
 #include "ui_frmmain.h"
 
 namespace {
+
+// The rows a text's ink takes, in the screen's pixels, when a field draws it
+// on the baseline `baseline`: drawn as the field draws it, since a font
+// engine may place glyphs at a scale otherwise than their metrics say, and
+// at the same fraction of a screen pixel.
+std::pair<int, int> inkRows(const QFont &font, const QString &text, qreal scale, int baseline)
+{
+    const QFontMetrics fm(font);
+    const QSize size(fm.horizontalAdvance(text) + 4, baseline + 2 * fm.height());
+    QImage image(QSize(qCeil(size.width() * scale), qCeil(size.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(2, baseline), text);
+    painter.end();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return {top, bottom};
+}
 
 // A field centres its line, whose CJK ascent and descent are a third taller
 // than the field: the digits (what its texts are) came out below the
@@ -19,8 +56,7 @@ namespace {
 // the whole pixels that bring the ink to the middle of the field's inside,
 // as near as the field's own centring of the line allows. The ink is that
 // of the digits, and of the text the field is made with where it holds
-// another (the parity list's 无校验), as the glyphs come out at the screen's
-// scale, where they are drawn at their own size.
+// another (the parity list's 无校验).
 void centreDigits(QLineEdit &field, qreal scale)
 {
     QStyleOptionFrame opt;
@@ -31,28 +67,41 @@ void centreDigits(QLineEdit &field, qreal scale)
     opt.state |= QStyle::State_Sunken;
     const QRect inside = field.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &field);
     const QFontMetrics fm(field.font());
-    QFont drawn = field.font();
-    drawn.setPointSizeF(drawn.pointSizeF() * scale);
-    const QFontMetricsF glyphs(drawn);
-    const QRectF ink = glyphs.tightBoundingRect(QStringLiteral("0123456789")).united(glyphs.tightBoundingRect(field.text()));
-    const qreal middle = (inside.top() + inside.height() / 2.0) * scale;
-    // Where the field puts the ink in a box: the line centred, in whole
-    // pixels; in the screen's pixels.
-    auto inkAt = [&](int top, int height) {
-        const int baseline = top + (height - fm.height() + 1) / 2 + fm.ascent();
-        return QRectF(0, baseline * scale + ink.top(), 1, ink.height());
+    const QString sample = QStringLiteral("0123456789") + field.text();
+    const int insideTop = qRound(inside.top() * scale);
+    const int insideBottom = qRound((inside.bottom() + 1) * scale) - 1;
+    // The ink on a baseline, found once for each fraction of a screen pixel
+    // the baseline falls on.
+    QHash<int, std::pair<int, int>> inkFrom;
+    auto inkOn = [&](int baseline) {
+        const qreal at = baseline * scale;
+        const int phase = qRound((at - qFloor(at)) * 64);
+        auto it = inkFrom.find(phase);
+        if (it == inkFrom.end()) {
+            const auto [top, bottom] = inkRows(field.font(), sample, scale, baseline);
+            it = inkFrom.insert(phase, {top - qFloor(at), bottom - qFloor(at)});
+        }
+        return std::pair{it->first + qFloor(at), it->second + qFloor(at)};
+    };
+    // The gaps above and below the ink, in the screen's pixels, with the line
+    // centred in a box as the field centres it: in whole pixels of its own.
+    auto gaps = [&](const QRect &box) {
+        const auto [top, bottom] = inkOn(box.top() + (box.height() - fm.height() + 1) / 2 + fm.ascent());
+        return std::pair{top - insideTop, insideBottom - bottom};
     };
     QMargins best;
-    qreal bestOff = qAbs(inkAt(inside.top(), inside.height()).center().y() - middle);
-    for (int t = -fm.height(); t <= fm.height(); ++t) {
-        for (int b = 0; b <= fm.height(); ++b) {
+    const auto [above, below] = gaps(inside);
+    int bestOff = qAbs(above - below);
+    for (int t = -fm.height() / 2; t <= fm.height() / 2; ++t) {
+        for (int b = 0; b <= fm.height() / 2; ++b) {
             const QRect box = inside.adjusted(0, t, 0, -b);
-            const QRectF at = inkAt(box.top(), box.height());
-            const qreal off = qAbs(at.center().y() - middle);
+            const auto [a, u] = gaps(box);
             // The field clips its line to the box: the ink stays inside it.
-            if (off + 0.01 < bestOff && at.top() >= box.top() * scale && at.bottom() <= (box.bottom() + 1) * scale) {
+            const bool clipped = a + insideTop < qRound(box.top() * scale)
+                                 || insideBottom - u > qRound((box.bottom() + 1) * scale) - 1;
+            if (!clipped && a >= 0 && u >= 0 && qAbs(a - u) < bestOff) {
                 best = QMargins(0, t, 0, b);
-                bestOff = off;
+                bestOff = qAbs(a - u);
             }
         }
     }
