@@ -53,6 +53,18 @@ QRect inkOfLine(const QFontMetrics &fm, const QString &text, int lineTop)
     return fm.tightBoundingRect(text).translated(0, lineTop + fm.ascent());
 }
 
+// Where a line edit lays out and clips its line: inside its frame.
+QRect insideOf(const QLineEdit *e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    return e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+}
+
 } // namespace
 
 class TestLayout : public QObject
@@ -455,13 +467,7 @@ void TestLayout::textsFitHeight()
     // Line edits, the lists' ones too, centre the line within the frame and
     // clip there; the value fields hold digits and signs.
     for (const QLineEdit *e : m_window.findChildren<QLineEdit *>()) {
-        QStyleOptionFrame opt;
-        opt.initFrom(e);
-        opt.rect = e->rect();
-        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
-        opt.midLineWidth = 0;
-        opt.state |= QStyle::State_Sunken;
-        const QRect box = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        const QRect box = insideOf(e);
         const QFontMetrics fm = e->fontMetrics();
         const QString sample = e->text() + QStringLiteral("-0123456789.");
         const QRect ink = inkOfLine(fm, sample, box.top() + (box.height() - fm.height() + 1) / 2);
@@ -516,13 +522,7 @@ void TestLayout::fieldTextsCentred()
             }
         }
         QVERIFY2(top >= 0, qPrintable(name + ": no ink"));
-        QStyleOptionFrame opt;
-        opt.initFrom(e);
-        opt.rect = e->rect();
-        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
-        opt.midLineWidth = 0;
-        opt.state |= QStyle::State_Sunken;
-        const QRect inside = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        const QRect inside = insideOf(e);
         const int above = top - qRound(inside.top() * dpr);
         const int below = qRound((inside.bottom() + 1) * dpr) - 1 - bottom;
         QVERIFY2(above >= 0 && below >= 0 && qAbs(above - below) <= slack,
