@@ -33,7 +33,7 @@ import time
 import traceback
 from pathlib import Path
 
-from common import (ROOT, BenchError, Rounds, Sim, Table, Xvfb, check_display, fail, first_value,
+from common import (ROOT, BenchError, Rounds, Sim, Table, Xvfb, check_display, fail, first_value, goals_table,
                     key_values, load, machine, peer_missing, percentile, progress, rss_kb, run, stop)
 from polling_tool import PollingTool
 
@@ -208,32 +208,32 @@ def start_ups(build, env, sim, config_home, size, rounds, warm_up):
 def window_tables(rounds, memory, checks, size):
     n_starts = size["starts"]
     t = Table(rounds, "ht7250-tool")
-    t.row("Round trip, median", "rt_tool", "rt_peer", "libmodbus", "µs", lambda f, r: r <= 1.2)
+    t.row("Round trip, median", "rt_tool", "rt_peer", "libmodbus", "µs", "≤ 1.2×")
     t.row("Round trip, 99th percentile", "rt_tool_p99", "rt_peer_p99", "libmodbus", "µs")
     t.row("Round trip, painting held off, median", "rt_still", "rt_peer", "libmodbus", "µs",
-          lambda f, r: r <= 1.5)
+          "≤ 1.5×")
     t.row("Round trip, painting held off, 99th percentile", "rt_still_p99", "rt_peer_p99", "libmodbus", "µs")
     t.row("CPU per exchange, back-to-back reads", "cpu_tool", "cpu_floor", "paint floor", "µs",
-          lambda f, r: r <= 1.15)
+          "≤ 1.15×")
     t.row("CPU per exchange, back-to-back reads", "cpu_tool", "cpu_peer", "libmodbus", "µs")
     t.row("CPU per exchange, back-to-back, painting held off", "cpu_still", "cpu_peer", "libmodbus", "µs")
     t.row("CPU polling at 50 ms, total", "poll_pct", "poll_peer_pct", "libmodbus at the same rate",
-          "% of a core", lambda f, r: f < 1.0, "{:.2f}")
+          "% of a core", "< 1 %", "{:.2f}")
     t.row("CPU per exchange while polling", "poll_tool", "poll_floor", "paint floor", "µs",
-          lambda f, r: r <= 1.10)
+          "≤ 1.10×")
     t.row("CPU per exchange while polling", "poll_tool", "cpu_peer", "libmodbus", "µs")
     t.row("CPU per exchange while polling, checking driver", "poll_checked", "cpu_peer", "libmodbus", "µs")
     t.row("Start-up to window mapped, median", "start_tool", "start_floor", "floor", "ms",
-          lambda f, r: r <= 1.15)
+          "≤ 1.15×")
     t.row("Start-up to window mapped, median", "start_tool", "start_cutecom", "cutecom", "ms",
-          lambda f, r: r < 1.0)
+          "< 1.0×")
     t.row(f"Start-up, slowest of {n_starts}", "start_tool_max", "start_floor_max", "floor", "ms")
     t.row(f"Start-up, slowest of {n_starts}", "start_tool_max", "start_cutecom_max", "cutecom", "ms")
     t.row("Resident memory after start-up", "rss_tool", "rss_floor", "floor", "MiB",
-          lambda f, r: r <= 1.25, "{:.1f}")
+          "≤ 1.25×", "{:.1f}")
     t.row("Resident memory after start-up", "rss_tool", "rss_cutecom", "cutecom", "MiB", fmt="{:.1f}")
     t.row("Resident memory after a round's polls (ht7250-tool)", "poll_rss_after", "poll_rss_before",
-          "same process before them", "MiB", lambda f, r: r <= 1.02, "{:.1f}", 1 / 1024)
+          "same process before them", "MiB", "≤ 1.02×", "{:.1f}", 1 / 1024)
     before, after = memory
     lines = [t.text(), "",
              f"Resident memory of bench-window after {size['long_reads']:,} exchanges, one run: "
@@ -243,7 +243,7 @@ def window_tables(rounds, memory, checks, size):
 
     f = Table(rounds, "Measured")
     f.row("Paint floor: CPU polling at 50 ms, total", "poll_floor_pct", 1.0, "goal", "% of a core",
-          lambda v, r: v < 1.0, "{:.2f}")
+          "< 1 %", "{:.2f}")
     f.row("Paint floor: CPU per exchange, polling against back to back", "poll_floor", "cpu_floor",
           "paint floor back to back", "µs")
     f.row("Paint floor: CPU per wake-up of its 50 ms timer, nothing changed", "wake_timer", "wake_bare",
@@ -419,6 +419,8 @@ def main():
         print(window)
         print("\nThe command-line companion, `ht7250`, against the same simulator:\n")
         print(cli)
+        print("\nEvery goal:\n")
+        print(goals_table(results))
     record(results, args, started)
     return 0
 

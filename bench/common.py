@@ -283,6 +283,19 @@ class Rounds:
                 if name in r and reference in r and r[reference]]
 
 
+def goal_check(text):
+    """The test of a goal written as the table shows it, or None."""
+    if text is None:
+        return None
+    op, limit = text[0], float(text[1:].split()[0].rstrip("×"))
+    on_ratio = text.endswith("×")
+    if op == "≤":
+        return lambda figure, ratio: (ratio if on_ratio else figure) <= limit
+    if op == "<":
+        return lambda figure, ratio: (ratio if on_ratio else figure) < limit
+    raise ValueError(f"goal {text!r}")
+
+
 class Table:
     """A Markdown table: each row a figure beside its reference, the ratio
     the median of the rounds' ratios, with their spread."""
@@ -291,18 +304,21 @@ class Table:
         self.rounds = rounds
         self.lines = [f"| Figure | {figure_head} | Reference | Ratio, median | Spread of {len(rounds.rounds)} "
                       f"| Goal met |", "|---|---|---|---|---|---|"]
-        self.results = []  # for the JSON record and --compare
+        self.results = []  # for the JSON record, --compare and the goals' table
 
     def row(self, what, name, reference, ref_name, unit, goal=None, fmt="{:.0f}", scale=1.0):
         """`reference` is a figure's name, or a number (a goal or a computed
-        line time) that is the same in every round."""
+        line time) that is the same in every round. `goal`: "≤ 1.2×" or
+        "< 1×" on the ratio, "≤ 1500 ms" or "< 1 %" on the figure."""
+        check = goal_check(goal)
         names = [name] + ([reference] if isinstance(reference, str) else [])
         why = self.rounds.why_missing(*names)
         if why:
             own = self.rounds.values(name)
             shown = f"{fmt.format(statistics.median(own) * scale)} {unit}" if own else "not measured"
-            self.lines.append(f"| {what} | {shown} | not measured ({ref_name}) | – | – | not measured: {why} |")
-            self.results.append({"what": what, "ref": ref_name, "missing": why})
+            cells = [what, shown, f"not measured ({ref_name})", "–", "–", f"not measured: {why}"]
+            self.lines.append("| " + " | ".join(cells) + " |")
+            self.results.append({"what": what, "ref": ref_name, "missing": why, "goal": goal, "cells": cells})
             return
         figures = self.rounds.values(name)
         if isinstance(reference, str):
@@ -315,12 +331,24 @@ class Table:
         ratio = statistics.median(ratios) if ratios else float("nan")
         low, high = (min(ratios), max(ratios)) if ratios else (float("nan"),) * 2
         half = (high - low) / 2 / ratio * 100 if ratio else float("nan")
-        met = "–" if goal is None else ("yes" if goal(figure * scale, ratio) else "**no**")
-        self.lines.append(f"| {what} | {fmt.format(figure * scale)} {unit} | {fmt.format(ref * scale)} {unit} "
-                          f"({ref_name}) | {ratio:.2f} | {low:.2f}–{high:.2f} (±{half:.0f} %) | {met} |")
+        met = "–" if check is None else ("yes" if check(figure * scale, ratio) else "**no**")
+        cells = [what, f"{fmt.format(figure * scale)} {unit}", f"{fmt.format(ref * scale)} {unit} ({ref_name})",
+                 f"{ratio:.2f}", f"{low:.2f}–{high:.2f} (±{half:.0f} %)", met]
+        self.lines.append("| " + " | ".join(cells) + " |")
         self.results.append({"what": what, "ref": ref_name, "figure": figure * scale,
                              "reference": ref * scale, "ratio": ratio, "low": low, "high": high,
-                             "rounds": len(ratios), "met": met})
+                             "rounds": len(ratios), "met": met, "goal": goal, "cells": cells})
 
     def text(self):
         return "\n".join(self.lines)
+
+
+def goals_table(results):
+    """Every row with a goal, in one table: the README's."""
+    lines = ["| Figure | Measured | Reference | Ratio, median | Spread | Goal | Met |",
+             "|---|---|---|---|---|---|---|"]
+    for r in results:
+        if r.get("goal"):
+            what, figure, ref, ratio, spread, met = r["cells"]
+            lines.append(f"| {what} | {figure} | {ref} | {ratio} | {spread} | {r['goal']} | {met} |")
+    return "\n".join(lines)

@@ -172,18 +172,18 @@ def companion_table(rounds, bench):
     finds = bench.size["finds"]
     t = Table(rounds, "ht7250")
     t.row("Round trip, `watch --interval 0`, mean", "cli_rt", "cli_peer_rt", "libmodbus loop, mean", "µs",
-          lambda f, r: r <= 1.05)
+          "≤ 1.05×")
     t.row(f"Time per read, `watch --interval 0` at {LINE_RATE} with line timing", "cli_line_read",
-          LINE_TIME_US, "line time of request and reply", "µs", lambda f, r: r <= 1.02)
+          LINE_TIME_US, "line time of request and reply", "µs", "≤ 1.02×")
     t.row("CPU per read, polling at 50 ms", "cli_poll", "cli_peer_poll", "libmodbus loop at 50 ms", "µs",
-          lambda f, r: r <= 1.2)
+          "≤ 1.2×")
     t.row("`ht7250 read`, whole process, median", "cli_read", "cli_mbpoll", "`mbpoll -1`", "ms",
-          lambda f, r: r <= 1.5, "{:.1f}")
+          "≤ 1.5×", "{:.1f}")
     t.row(f"`find`, sensor at 2400 (tried last), median of {finds}", "cli_find_2400", 1500, "goal", "ms",
-          lambda f, r: f <= 1500)
+          "≤ 1500 ms")
     t.row(f"`find`, sensor at 2400, slowest of {finds}", "cli_find_2400_max", 1500, "goal", "ms")
     t.row(f"`find`, nothing behind the port, median of {finds}", "cli_find_none", 1500, "goal", "ms",
-          lambda f, r: f <= 1500)
+          "≤ 1500 ms")
     t.row(f"`find`, nothing behind the port, slowest of {finds}", "cli_find_none_max", 1500, "goal", "ms")
     notes = []
     if rounds.values("cli_peer_rt_median"):
