@@ -93,7 +93,13 @@ class CompanionBench:
             rate = ("--rate", LINE_RATE)
             long_s, _ = self.watch(sim.link, LINE_SHORT + n, 0, *rate)
             short_s, _ = self.watch(sim.link, LINE_SHORT, 0, *rate)
-        rounds.put("cli_line_read", (long_s - short_s) / n * 1e6)
+            rounds.put("cli_line_read", (long_s - short_s) / n * 1e6)
+            # The same line under libmodbus: what the simulator's own pacing
+            # adds to the line's time, which no master can take off.
+            if not self.peer_missing:
+                p = run([self.build / "bench/bench-modbus", sim.link, str(n), str(LINE_SHORT), "0",
+                         str(LINE_RATE)], self.env, 300)
+                rounds.put("cli_line_peer", statistics.mean(map(float, p["rtt_us"])))
 
     def polling_cpu(self, rounds):
         """Both at 50 ms for `polls` reads, at the same time on two
@@ -154,7 +160,7 @@ class CompanionBench:
 
     def round(self, rounds):
         if self.peer_missing:
-            for key in ("cli_peer_rt", "cli_peer_rt_median", "cli_peer_poll"):
+            for key in ("cli_peer_rt", "cli_peer_rt_median", "cli_peer_poll", "cli_line_peer"):
                 rounds.not_measured(key, self.peer_missing)
         if mbpoll_missing():
             rounds.not_measured("cli_mbpoll", mbpoll_missing())
@@ -175,6 +181,8 @@ def companion_table(rounds, bench):
           "≤ 1.05×")
     t.row(f"Time per read, `watch --interval 0` at {LINE_RATE} with line timing", "cli_line_read",
           LINE_TIME_US, "line time of request and reply", "µs", "≤ 1.02×")
+    t.row(f"The libmodbus loop on the same line at {LINE_RATE}, mean", "cli_line_peer", LINE_TIME_US,
+          "line time of request and reply", "µs")
     t.row("CPU per read, polling at 50 ms", "cli_poll", "cli_peer_poll", "libmodbus loop at 50 ms", "µs",
           "≤ 1.2×")
     t.row("`ht7250 read`, whole process, median", "cli_read", "cli_mbpoll", "`mbpoll -1`", "ms",

@@ -1,7 +1,8 @@
 /* The reference master: a plain libmodbus loop reading the five registers
  * the tool reads (station 1, holding registers 0 to 4).
- *   bench-modbus DEVICE N [WARMUP [INTERVAL_MS]]
- * Back to back, or one read each INTERVAL_MS from the start of the last.
+ *   bench-modbus DEVICE N [WARMUP [INTERVAL_MS [BAUD]]]
+ * Back to back, or one read each INTERVAL_MS from the start of the last;
+ * at 9600 baud unless BAUD is given.
  * Prints "key value..." lines for bench/bench.py: each read's time and the
  * CPU the loop took. */
 #include <modbus.h>
@@ -30,13 +31,14 @@ static double cpu_seconds(void)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: bench-modbus DEVICE N [WARMUP]\n");
+        fprintf(stderr, "usage: bench-modbus DEVICE N [WARMUP [INTERVAL_MS [BAUD]]]\n");
         return 2;
     }
     const int count = atoi(argv[2]);
     const int warmup = argc > 3 ? atoi(argv[3]) : 50;
     const long interval_ms = argc > 4 ? atol(argv[4]) : 0;
-    modbus_t *ctx = modbus_new_rtu(argv[1], 9600, 'N', 8, 1);
+    const int baud = argc > 5 ? atoi(argv[5]) : 9600;
+    modbus_t *ctx = modbus_new_rtu(argv[1], baud, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         fprintf(stderr, "bench-modbus: %s: %s\n", argv[1], modbus_strerror(errno));
         return 2;
