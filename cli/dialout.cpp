@@ -13,7 +13,7 @@
 namespace cli {
 
 #ifdef _WIN32
-QString openHint(const QString &) { return {}; }
+QString permissionHint(const QString &) { return {}; }
 #else
 
 namespace {
@@ -51,15 +51,12 @@ bool userHasGroup(gid_t gid)
 
 } // namespace
 
-QString openHint(const QString &device)
+QString permissionHint(const QString &device)
 {
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
         return {};
-    // Qt's lock file, or the tty's exclusive mode, of a program that has it open.
-    if (::access(path.constData(), R_OK | W_OK) == 0)
-        return QStringLiteral("Another program may hold it (the window, or another ht7250): close the port there.");
     const struct group *g = getgrgid(st.st_gid);
     const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString();
     if (name.isEmpty() || st.st_gid == 0 || !(st.st_mode & S_IRGRP) || !(st.st_mode & S_IWGRP))

@@ -51,8 +51,8 @@ bool Finder::search(const Port &port, QString *nothing)
         // Another port may have a sensor: the run goes on.
         *nothing = openFailureText(session);
         warn(*nothing);
-        if (!session.openHint().isEmpty())
-            printErr(session.openHint());
+        if (const QString advice = openAdvice(session); !advice.isEmpty())
+            printErr(advice);
         return false;
     }
     const bool bus = line_.isSet(QStringLiteral("bus"));

@@ -36,7 +36,7 @@ QHash<QString, QString> descriptions()
 
 QString Port::label() const
 {
-    if (com == 0 || device.isEmpty() || device.compare(name, Qt::CaseInsensitive) == 0)
+    if (device.isEmpty() || device.compare(name, Qt::CaseInsensitive) == 0)
         return name;
     return QStringLiteral("%1 (%2)").arg(name, device);
 }
@@ -46,8 +46,15 @@ Port resolvePort(const QString &given)
     static const QRegularExpression comName(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = comName.match(given);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
+#ifndef _WIN32
+        // A bare name is a device in /dev, as the serial layer takes it
+        // ("ttyUSB0"); a relative path is the file there, from here.
+        if (!given.startsWith(QLatin1Char('/')))
+            return {given, 0, given.contains(QLatin1Char('/')) ? QFileInfo(given).absoluteFilePath() : QStringLiteral("/dev/") + given};
+#endif
         return {given, 0, given};
+    }
     const int n = m.captured(1).toInt();
     return {QStringLiteral("COM%1").arg(n), n, deviceForComHere(n)};
 }
@@ -67,9 +74,11 @@ QList<MappedPort> mappedPorts()
         // There the list gives the name Windows shows, and COM<n> is opened.
         ports.append({{QStringLiteral("COM%1").arg(n), n, deviceForComHere(n)}, devices[i]});
 #else
-        // A /dev/serial/by-id/... link names the same device.
+        // A /dev/serial/by-id/... link names the same device; HT7250_COM<n>
+        // may name one that is not there (any more).
         const QString real = QFileInfo(devices[i]).canonicalFilePath();
-        ports.append({{QStringLiteral("COM%1").arg(n), n, devices[i]}, known.value(real.isEmpty() ? devices[i] : real)});
+        ports.append({{QStringLiteral("COM%1").arg(n), n, devices[i]}, known.value(real.isEmpty() ? devices[i] : real),
+                      real.isEmpty()});
 #endif
     }
     return ports;

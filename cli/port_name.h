@@ -10,7 +10,7 @@ struct Port {
     QString name;   // "COM1" or the path given
     int com = 0;    // the COM number, 0 for a path
     QString device; // what is opened; empty where nothing stands behind COM<n>
-    // "COM1 (/dev/ttyUSB0)", "COM3", "/dev/ttyUSB0"
+    // "COM1 (/dev/ttyUSB0)", "COM3", "/dev/ttyUSB0", "ttyUSB0 (/dev/ttyUSB0)"
     QString label() const;
 };
 
@@ -21,6 +21,7 @@ Port resolvePort(const QString &given);
 struct MappedPort {
     Port port;
     QString description;
+    bool missing = false; // the device named is not there
 };
 QList<MappedPort> mappedPorts();
 

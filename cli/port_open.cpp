@@ -1,8 +1,12 @@
 #include "port_open.h"
 
+#include <QFileInfo>
+
 #include "command_line.h"
 #include "csv_writer.h"
+#include "dialout.h"
 #include "exit_codes.h"
+#include "process_env.h"
 #include "report.h"
 #include "session.h"
 
@@ -10,12 +14,48 @@ namespace cli {
 
 QString openFailureText(const Session &session)
 {
-    return QStringLiteral("cannot open %1: %2").arg(session.port().label(), session.openFailure());
+    return QStringLiteral("cannot open %1: %2").arg(session.port().label(), session.openFailure().text);
+}
+
+QString openAdvice(const Session &session)
+{
+    const Port &port = session.port();
+    const OpenFailure &f = session.openFailure();
+    switch (f.cause) {
+    case OpenFailure::Cause::Absent:
+        if (port.device.isEmpty())
+            return QStringLiteral("'ht7250 ports' lists the COM numbers that have a device behind them.");
+        if (port.com > 0 && !processEnv("HT7250_COM" + std::to_string(port.com)).value_or("").empty())
+            return QStringLiteral("HT7250_COM%1 names %2, which is not there: plug the adapter in, or set it to "
+                                  "another device.").arg(port.com).arg(port.device);
+        return QStringLiteral("Is the adapter plugged in? 'ht7250 ports' lists the serial devices there are.");
+    case OpenFailure::Cause::NotSerial: {
+        const QFileInfo info(port.device);
+        const QString what = info.isDir()    ? QStringLiteral("a folder")
+                             : info.isFile() ? QStringLiteral("a plain file")
+                                             : QStringLiteral("a device, but no terminal");
+        return QStringLiteral("%1 is %2: give the serial adapter's device ('ht7250 ports' lists them).").arg(port.device, what);
+    }
+    case OpenFailure::Cause::Denied:
+        return permissionHint(port.device);
+    case OpenFailure::Cause::Busy:
+        if (f.holder.program == QLatin1String("ht7250-tool"))
+            return QStringLiteral("Close the port in the window (关闭串口), then try again.");
+        if (f.holder.program == QLatin1String("ht7250"))
+            return QStringLiteral("Another ht7250 has it: let that one end (Ctrl-C ends a watch), then try again.");
+        return QStringLiteral("Close the port in %1 first, then try again.")
+            .arg(f.holder.program.isEmpty() ? QStringLiteral("the program that holds it") : f.holder.program);
+    case OpenFailure::Cause::None:
+    case OpenFailure::Cause::Refused:
+    case OpenFailure::Cause::Other:
+        break;
+    }
+    return {};
 }
 
 int openPort(Session &session, int rate)
 {
-    return session.open(rate) ? Done : fail(NoPort, openFailureText(session), session.openHint());
+    return session.open(rate) ? Done : fail(NoPort, openFailureText(session), openAdvice(session));
 }
 
 int openPortAndRecord(Session &session, const CommandLine &line, const QString &csvPath, const QStringList &header,

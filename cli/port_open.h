@@ -12,8 +12,10 @@ class Session;
 // Opens the session's port at the rate: Done, or the run fails with exit
 // 3 and the cause.
 int openPort(Session &session, int rate);
-// "cannot open COM1 (/dev/ttyUSB0): <cause>", after a failed open.
+// After a failed open: "cannot open COM1 (/dev/ttyUSB0): <cause>", and
+// what to do about it, where that is known.
 QString openFailureText(const Session &session);
+QString openAdvice(const Session &session);
 // For a run that keeps a record at csvPath (none when empty): first
 // whether the file may take it (exit 2, before anything is opened or
 // sent), then the file with `header` (exit 4), then the port at the

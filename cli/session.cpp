@@ -5,7 +5,6 @@
 
 #include "awaited_reply.h"
 #include "console.h"
-#include "dialout.h"
 #include "interrupt.h"
 #include "platform_serial_control.h"
 #include "reply.h"
@@ -112,8 +111,6 @@ Session::~Session() = default;
 bool Session::open(int rate)
 {
     rate_ = rate;
-    openFailure_.clear();
-    openHint_.clear();
     if (control_->portOpen())
         control_->setPortOpen(false);
     control_->setSettings(settingsFor(rate));
@@ -123,10 +120,10 @@ bool Session::open(int rate)
         control_->setRThreshold(0);
         return true;
     }
-    openFailure_ = control_->lastOpenFailure();
-    openHint_ = cli::openHint(port_.device);
     return false;
 }
+
+const OpenFailure &Session::openFailure() const { return control_->openFailure(); }
 
 bool Session::isOpen() const { return control_->portOpen(); }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "frames.h"
+#include "open_failure.h"
 #include "port_name.h"
 
 class DeviceSerialControl;
@@ -71,9 +72,8 @@ public:
 
     // Opens the port at the rate, exclusively; false with openFailure().
     bool open(int rate);
-    // Why the last open failed, and what to do about it where that is known.
-    QString openFailure() const { return openFailure_; }
-    QString openHint() const { return openHint_; }
+    // Why the last open failed, as the serial layer tells it.
+    const OpenFailure &openFailure() const;
     bool isOpen() const;
     // The line's rate, on the open port or for the next open.
     bool setRate(int rate);
@@ -99,7 +99,6 @@ private:
     std::unique_ptr<DeviceSerialControl> control_;
     std::unique_ptr<QTimer> timeout_; // of the attempt in progress; one for the run
     int rate_ = 9600;
-    QString openFailure_, openHint_;
     struct Wait;
     Wait *wait_ = nullptr; // the attempt in progress
 };

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -129,7 +132,6 @@ private slots:
         QTest::newRow("nothing") << plain << QStringList{} << 2 << "Usage: ht7250 COMMAND";
         QTest::newRow("help read") << plain << QStringList{"help", "read"} << 0 << "Usage: ht7250 read --port P";
         // The port.
-        QTest::newRow("no such device") << plain << QStringList{"read", "--port", "/dev/ht7250-none"} << 3 << "cannot open /dev/ht7250-none: port absent, no such device: No such file";
         QTest::newRow("nothing behind COM25") << plain << QStringList{"set", "--port", "COM25", "baud", "2400"} << 3 << "cannot open COM25: no serial device stands behind it";
     }
     void exitCodes()
@@ -684,21 +686,92 @@ private slots:
         QCOMPARE(r.err, QStringLiteral("%1 reads sent, %1 answered, 0 failed (0.0% lost)\n").arg(lines.size()));
     }
 
-    // A port the window holds: refused with the reason, exit 3, nothing sent.
-    void busyPort()
+    // Why a port does not open, as the system says it, and what to do:
+    // exit 3, nothing sent. "%D" is a folder of the test's own.
+    void openFailures_data()
     {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("says");   // after "cannot open "
+        QTest::addColumn<QString>("advice"); // the line after it
+        QTest::newRow("/dev/null") << "/dev/null" << "/dev/null: not a serial port: Inappropriate ioctl for device"
+                                   << "/dev/null is a device, but no terminal: give the serial adapter's device";
+        QTest::newRow("a plain file") << "%D/plain" << "%D/plain: not a serial port: Inappropriate ioctl for device"
+                                      << "%D/plain is a plain file: give";
+        QTest::newRow("a folder") << "%D" << "%D: not a serial port: Is a directory" << "%D is a folder: give";
+        QTest::newRow("no such device") << "/dev/ht7250-none" << "/dev/ht7250-none: port absent, no such device: No such file or directory"
+                                        << "Is the adapter plugged in? 'ht7250 ports' lists";
+        QTest::newRow("a bare name is in /dev") << "ht7250-none" << "ht7250-none (/dev/ht7250-none): port absent, no such device"
+                                                << "Is the adapter plugged in?";
+        QTest::newRow("HT7250_COM7 names nothing") << "COM7" << "COM7 (/dev/ht7250-gone): port absent, no such device"
+                                                   << "HT7250_COM7 names /dev/ht7250-gone, which is not there";
+        QTest::newRow("nothing behind COM25") << "COM25" << "COM25: no serial device stands behind it"
+                                              << "'ht7250 ports' lists the COM numbers that have a device behind them.";
+        QTest::newRow("held by the window's control, here this test") << "%P" << "%P: port busy, held by tst_cli (pid %PID, user "
+                                                                       << "Close the port in tst_cli first, then try again.";
+    }
+    void openFailures()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, says);
+        QFETCH(QString, advice);
         SimProcess sim;
         QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        QFile(dir.filePath(QStringLiteral("plain"))).open(QIODevice::WriteOnly);
+        const auto fill = [&](QString t) {
+            return t.replace(QStringLiteral("%PID"), QString::number(QCoreApplication::applicationPid()))
+                .replace(QStringLiteral("%D"), dir.path())
+                .replace(QStringLiteral("%P"), sim.linkPath());
+        };
         const QString link = sim.linkPath();
         QtSerialControl window([link](int) { return link; }); // the window's own control
-        QVERIFY(window.setPortOpen(true));
-        const CliRun r = runCli({"set", "--port", sim.linkPath(), "baud", "4800"});
+        if (port == QLatin1String("%P"))
+            QVERIFY(window.setPortOpen(true));
+        QProcessEnvironment e = env();
+        e.insert(QStringLiteral("HT7250_COM7"), QStringLiteral("/dev/ht7250-gone"));
+        e.remove(QStringLiteral("HT7250_COM25"));
+        const CliRun r = runCli({"set", "--port", fill(port), "temp-offset", "1", "--json"}, e);
         QVERIFY2(r.code == 3, r.said());
-        QVERIFY2(r.err.contains(QStringLiteral("cannot open ") + sim.linkPath()) && r.err.contains(QStringLiteral("Another program may hold it")),
-                 r.said());
+        const QStringList lines = r.err.split(QLatin1Char('\n'));
+        QVERIFY2(lines.value(0).startsWith(QStringLiteral("ht7250 set: cannot open ") + fill(says)), r.said());
+        QVERIFY2(lines.value(1).startsWith(fill(advice)), r.said());
+        QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object().value("error").toString(), lines.value(0).mid(12));
         QCOMPARE(requestsSeen(sim), 0);
         window.setPortOpen(false);
-        QVERIFY2(runCli({"read", "--port", sim.linkPath()}).code == 0, "free again");
+    }
+
+    // A device this user may not open: the dialout hint. As nobody, on a
+    // node of the simulator's pty in the dialout group (the modes udev gives).
+    void openDenied()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        SimProcess sim;
+        QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0705), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(sim.devicePath()).constData(), &st), 0);
+        const QByteArray node = QFile::encodeName(dir.filePath(QStringLiteral("ttyUSB0")));
+        const group *dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("no dialout group here");
+        if (::mknod(node.constData(), S_IFCHR | 0660, st.st_rdev) != 0)
+            QSKIP("cannot make a device node here");
+        QCOMPARE(::chown(node.constData(), 0, dialout->gr_gid), 0);
+        QCOMPARE(::chmod(node.constData(), 0660), 0); // past the umask
+        QProcess p;
+        p.setProgram(QStringLiteral("setpriv"));
+        p.setArguments({"--reuid=nobody", "--regid=nogroup", "--clear-groups", cliProgram(), "read", "--port",
+                        QString::fromLocal8Bit(node)});
+        p.start();
+        const CliRun r = finishCli(p, 30000);
+        QVERIFY2(r.code == 3, r.said());
+        QVERIFY2(r.err.contains(QStringLiteral("cannot open %1: no permission to open it: Permission denied\n").arg(QString::fromLocal8Bit(node)))
+                     && r.err.contains(QStringLiteral("You may not open %1. Run\n    sudo usermod -aG dialout $USER\nthen log out and in "
+                                                      "again.").arg(QString::fromLocal8Bit(node))),
+                 r.said());
+        QCOMPARE(requestsSeen(sim), 0);
     }
 
     // --trace: each frame out and in, with a millisecond time stamp, on stderr.

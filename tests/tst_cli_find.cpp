@@ -75,13 +75,17 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HT7250_COM2"), first.linkPath());
         env.insert(QStringLiteral("HT7250_COM7"), second.linkPath());
+        env.insert(QStringLiteral("HT7250_COM9"), QStringLiteral("/dev/ht7250-gone")); // names nothing
         const CliRun ports = runCli({"ports", "--json"}, env);
         QVERIFY2(ports.code == 0, ports.said());
         const QStringList listed = outLines(ports);
-        QVERIFY2(listed.contains(QStringLiteral("{\"port\":\"COM2\",\"device\":\"%1\",\"description\":\"\"}").arg(first.linkPath())), ports.said());
-        QVERIFY2(listed.contains(QStringLiteral("{\"port\":\"COM7\",\"device\":\"%1\",\"description\":\"\"}").arg(second.linkPath())), ports.said());
+        const QString row = QStringLiteral("{\"port\":\"%1\",\"device\":\"%2\",\"description\":\"\",\"missing\":%3}");
+        QVERIFY2(listed.contains(row.arg("COM2", first.linkPath(), "false")), ports.said());
+        QVERIFY2(listed.contains(row.arg("COM7", second.linkPath(), "false")), ports.said());
+        QVERIFY2(listed.contains(row.arg("COM9", "/dev/ht7250-gone", "true")), ports.said());
         const CliRun plain = runCli({"ports"}, env);
         QVERIFY2(plain.out.contains(QStringLiteral("COM7  %1\n").arg(second.linkPath())), plain.said());
+        QVERIFY2(plain.out.contains(QStringLiteral("COM9  /dev/ht7250-gone  (missing: not there)\n")), plain.said());
 
         // Limited to the two simulators: the machine's own ports may be slow to time out.
         QStringList only;
