@@ -123,7 +123,7 @@ int runAddress(const QStringList &args)
 
     Ask ask;
     ask.retries = line.retries();
-    ask.retryOnSilenceOnly = true; // a damaged echo may have taken: the confirmation decides
+    ask.retry = Ask::Retry::OnSilence; // a damaged echo may have taken: the confirmation decides
     const Outcome echo = session.exchange(modbus::addressChangeRequest(oldAddress, newAddress), ask);
     if (!echo.ok() && !echo.damaged())
         return fail(Failed, exchangeFailure(session, QStringLiteral("the address change at station %1").arg(oldAddress), echo));

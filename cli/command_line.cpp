@@ -66,13 +66,25 @@ void CommandLine::addPort(PortUse use)
 {
     portUse_ = use;
     hasPort_ = true;
+#ifdef _WIN32
+    // Windows has no RS-485 mode of its own for a serial port.
+    const QString direction = QStringLiteral(". On an RS-485 line the adapter must switch the direction itself");
+#else
+    const QString direction;
+#endif
     add({QStringLiteral("port"), QStringLiteral("P"),
-         use == PortUse::Repeatable
-             ? QStringLiteral("a port to try; may be given more than once. COMn as the window's list maps it, or a "
-                              "device path")
-             : QStringLiteral("the port: COMn as the window's list maps it, or a device path (/dev/ttyUSB0, "
-                              "/dev/serial/by-id/..., \\\\.\\COM12)"),
+         (use == PortUse::Repeatable
+              ? QStringLiteral("a port to try; may be given more than once. COMn as the window's list maps it, or "
+                               "a device path")
+              : QStringLiteral("the port: COMn as the window's list maps it, or a device path (/dev/ttyUSB0, "
+                               "/dev/serial/by-id/..., \\\\.\\COM12)"))
+             + direction,
          use == PortUse::Repeatable});
+#ifndef _WIN32
+    add({QStringLiteral("rs485"), {},
+         QStringLiteral("put the port's driver in the kernel's RS-485 mode (RTS on while sending), for an on-board "
+                        "port or adapter that does not switch the line's direction itself")});
+#endif
 }
 
 void CommandLine::addRate(const QString &help)
@@ -224,6 +236,7 @@ std::optional<int> CommandLine::checkShared()
         session_.timeoutMs = int(*ms);
     }
     session_.trace = isSet(QStringLiteral("trace"));
+    session_.rs485 = isSet(QStringLiteral("rs485"));
     return std::nullopt;
 }
 

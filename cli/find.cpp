@@ -16,9 +16,9 @@ namespace {
 
 // The order a sensor's rate is most likely in: the factory's first.
 constexpr int SearchOrder[] = {9600, 19200, 4800, 2400};
-// The unicast addresses of a Modbus line.
-constexpr int FirstBusStation = 1;
-constexpr int LastBusStation = 247;
+// This sensor's addresses; the last is the service station too.
+constexpr int FirstBusStation = ht7250::MinAddress;
+constexpr int LastBusStation = ht7250::MaxAddress;
 
 class Finder
 {
@@ -34,8 +34,9 @@ private:
     // The address read to 250 at the session's rate: whether anything came.
     bool askAddress(Session &session);
     void scanBus(Session &session);
-    // Reads the station at the session's rate and prints it; true when it answered.
-    bool confirm(Session &session, std::uint8_t station, bool quiet);
+    // Reads the station at the session's rate and prints it; true when it
+    // answered. Quiet, as in a scan, it says nothing of a station that did not.
+    bool confirm(Session &session, std::uint8_t station, bool quiet, const Ask &ask);
 
     const CommandLine &line_;
     int found_ = 0;
@@ -103,7 +104,7 @@ bool Finder::askAddress(Session &session)
                          .arg(std::uint8_t(o.reply[0]))
                          .arg(busHint));
         } else if (!line_.isSet(QStringLiteral("bus"))) {
-            confirm(session, *station, false); // with --bus the scan lists it, with every other sensor there
+            confirm(session, *station, false, Ask{line_.retries()}); // with --bus the scan lists it
         }
         return true;
     }
@@ -122,9 +123,9 @@ bool Finder::askAddress(Session &session)
     return o.kind != Outcome::PortLost;
 }
 
-bool Finder::confirm(Session &session, std::uint8_t station, bool quiet)
+bool Finder::confirm(Session &session, std::uint8_t station, bool quiet, const Ask &ask)
 {
-    const Outcome o = session.exchange(readingRequest(station), line_.retries());
+    const Outcome o = session.exchange(readingRequest(station), ask);
     if (!o.ok()) {
         if (!quiet)
             warn(exchangeFailure(session, QStringLiteral("station %1 gave its address but not its registers").arg(station), o));
@@ -140,13 +141,28 @@ bool Finder::confirm(Session &session, std::uint8_t station, bool quiet)
 
 void Finder::scanBus(Session &session)
 {
+    // Most addresses have nobody: their silence is known once the first
+    // byte is overdue, long before a whole reply's time-out; an address
+    // where bytes came but no sound frame is asked once more.
+    Ask ask;
+    ask.retries = line_.retries();
+    ask.retry = Ask::Retry::OnBytes;
+    ask.firstByteMs = session.firstByteFor(readingRequest(FirstBusStation));
     for (int station = FirstBusStation; station <= LastBusStation && session.isOpen(); ++station) {
         progress_.show(QStringLiteral("%1, %2 baud: station %3 of %4")
-                     .arg(session.port().label())
-                     .arg(session.rate())
-                     .arg(station)
-                     .arg(LastBusStation));
-        confirm(session, std::uint8_t(station), true);
+                           .arg(session.port().label())
+                           .arg(session.rate())
+                           .arg(station)
+                           .arg(LastBusStation));
+        if (station != ht7250::ServiceStation) {
+            confirm(session, std::uint8_t(station), true, ask);
+            continue;
+        }
+        // Every sensor answers 250: only the address read's own word, its
+        // station byte, says that one has that address.
+        const Outcome o = session.exchange(modbus::addressReadRequest(), ask);
+        if (o.ok() && std::uint8_t(o.reply[0]) == ht7250::ServiceStation)
+            confirm(session, ht7250::ServiceStation, true, Ask{line_.retries()});
     }
     progress_.clear();
 }
@@ -161,8 +177,8 @@ int runFind(const QStringList &args)
                                     "sensor answers with its own address, and reads the sensor found there."));
     line.addPort(CommandLine::PortUse::Repeatable);
     line.add({QStringLiteral("bus"), {},
-              QStringLiteral("then read stations 1 to 247 at each rate that answered (or at --rate): every "
-                             "sensor on a shared line")});
+              QStringLiteral("then read stations 1 to 250 at each rate that answered (or at --rate): every "
+                             "sensor on a shared line; 250 counts where the address read names it")});
     line.addRate(QStringLiteral("try this rate only: 2400, 4800, 9600 or 19200"));
     line.addJson();
     line.addExchange(1);

@@ -12,7 +12,7 @@ LoneSensor loneSensor(Session &session, int retries)
     LoneSensor lone;
     Ask ask;
     ask.retries = retries;
-    ask.retryOnSilenceOnly = true; // colliding replies come again as they came
+    ask.retry = Ask::Retry::OnSilence; // colliding replies come again as they came
     ask.hearOut = true;
     const Outcome o = session.exchange(modbus::addressReadRequest(), ask);
     const auto address = o.ok() ? sensorAddress(o.reply) : std::nullopt;

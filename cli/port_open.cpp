@@ -45,8 +45,11 @@ QString openAdvice(const Session &session)
             return QStringLiteral("Another ht7250 has it: let that one end (Ctrl-C ends a watch), then try again.");
         return QStringLiteral("Close the port in %1 first, then try again.")
             .arg(f.holder.program.isEmpty() ? QStringLiteral("the program that holds it") : f.holder.program);
-    case OpenFailure::Cause::None:
     case OpenFailure::Cause::Refused:
+        if (session.options().rs485)
+            return QStringLiteral("An adapter that switches the line's direction itself needs no --rs485.");
+        break;
+    case OpenFailure::Cause::None:
     case OpenFailure::Cause::Other:
         break;
     }

@@ -18,6 +18,9 @@ namespace {
 constexpr int BitsPerCharacter = 10;
 // Beyond the line time: the sensor's turn-around and the system's latency.
 constexpr int MarginMs = 100;
+// Before a reply's first byte: a sensor's turn-around and a USB adapter's
+// latency (an FTDI chip holds what it received for up to 16 ms).
+constexpr int TurnaroundMs = 20;
 
 const std::uint8_t *bytes(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
 
@@ -54,6 +57,15 @@ struct Session::Wait {
     QByteArray received;
     std::optional<Outcome::Kind> end;
     LoopWait loop;
+    bool replyBegun() const
+    {
+        const std::uint8_t *b = bytes(received);
+        const std::size_t n = std::size_t(received.size());
+        for (std::size_t at = 0; at < n; ++at)
+            if (modbus::awaitedMissing(awaited, b + at, n - at))
+                return true;
+        return false;
+    }
     void finish(Outcome::Kind kind)
     {
         if (!end)
@@ -66,7 +78,11 @@ Session::Session(Port port, SessionOptions options)
     : port_(std::move(port)), options_(options)
 {
     const QString device = port_.device;
-    control_ = std::make_unique<PlatformSerialControl>([device](int) { return device; });
+    auto control = std::make_unique<PlatformSerialControl>([device](int) { return device; });
+#ifndef _WIN32
+    control->setRs485(options_.rs485);
+#endif
+    control_ = std::move(control);
     control_->setCommPort(port_.com > 0 ? port_.com : 1);
     timeout_ = std::make_unique<QTimer>();
     timeout_->setTimerType(Qt::PreciseTimer);
@@ -74,7 +90,9 @@ Session::Session(Port port, SessionOptions options)
     QObject::connect(timeout_.get(), &QTimer::timeout, [this] {
         if (!wait_)
             return;
-        if (wait_->restMs > 0 && !wait_->received.isEmpty()) {
+        // Past the first byte's time: wait on only where the awaited reply
+        // has begun; bytes that cannot be its start are noise.
+        if (wait_->restMs > 0 && wait_->replyBegun()) {
             timeout_->start(std::exchange(wait_->restMs, 0));
             return;
         }
@@ -144,6 +162,13 @@ int Session::timeoutFor(const modbus::Frame &request) const
     return int((bits * 1000 + std::size_t(rate_) - 1) / std::size_t(rate_)) + MarginMs;
 }
 
+int Session::firstByteFor(const modbus::Frame &request) const
+{
+    // The request on the line, then 3.5 characters of silence that end it.
+    const std::size_t bits = request.size() * BitsPerCharacter + BitsPerCharacter * 7 / 2;
+    return int((bits * 1000 + std::size_t(rate_) - 1) / std::size_t(rate_)) + TurnaroundMs;
+}
+
 Outcome Session::exchange(const modbus::Frame &request, const Ask &ask)
 {
     const modbus::Frame frame = modbus::withCrc(request);
@@ -157,9 +182,11 @@ Outcome Session::exchange(const modbus::Frame &request, const Ask &ask)
         case Outcome::Interrupted:
             return outcome;
         case Outcome::NoAnswer:
+            if (ask.retry == Ask::Retry::OnBytes)
+                return outcome;
             break;
         default:
-            if (ask.retryOnSilenceOnly)
+            if (ask.retry == Ask::Retry::OnSilence)
                 return outcome;
             break;
         }

@@ -42,14 +42,18 @@ struct SessionOptions {
     static constexpr int MaxTimeoutMs = 600000;
     int timeoutMs = 0; // 0: the line time of the exchange plus a margin
     bool trace = false;
+    bool rs485 = false; // the driver's RS-485 mode (Linux)
 };
 
 // How one request is asked.
 struct Ask {
     int retries = 0;
-    // Sent again only when nothing at all came: a write whose echo came
-    // damaged may have taken, and is not sent twice.
-    bool retryOnSilenceOnly = false;
+    // When a request is sent again: after anything but a sound reply; only
+    // after silence (a write whose echo came damaged may have taken, and is
+    // not sent twice); or only after bytes that held no sound reply (a scan,
+    // where silence is the answer of an address nobody has).
+    enum class Retry { Always, OnSilence, OnBytes };
+    Retry retry = Retry::Always;
     // Heard out to the timeout, so that received shows whatever else
     // answered too: whether one sensor alone is on the line.
     bool hearOut = false;
@@ -79,6 +83,7 @@ public:
     bool setRate(int rate);
     int rate() const { return rate_; }
     const Port &port() const { return port_; }
+    const SessionOptions &options() const { return options_; }
 
     // Sends the request (bytes 0-5; the CRC is added) and waits for its
     // awaited reply; tries again up to `retries` times when none came.
@@ -88,6 +93,10 @@ public:
 
     // The timeout of one attempt at the current rate.
     int timeoutFor(const modbus::Frame &request) const;
+    // How long a first byte of the reply may take at the current rate: the
+    // request's own line time, the pause that ends it, a sensor's
+    // turn-around and an adapter's latency.
+    int firstByteFor(const modbus::Frame &request) const;
 
 private:
     Outcome attempt(const modbus::Frame &frame, const Ask &ask);

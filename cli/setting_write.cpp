@@ -39,7 +39,7 @@ SettingWrite writeSetting(Session &session, const Setting &setting, const QStrin
     const QString words = QLatin1String(setting.words);
     Ask ask;
     ask.retries = retries;
-    ask.retryOnSilenceOnly = true;
+    ask.retry = Ask::Retry::OnSilence;
     const Outcome echo = session.exchange(modbus::parameterWriteRequest(ht7250::buttonFor(setting.field), word), ask);
     if (!echo.ok() && !echo.damaged()) {
         result.failure = exchangeFailure(session, QStringLiteral("the write to station 250"), echo);

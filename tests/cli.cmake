@@ -16,3 +16,9 @@ ht_add_test(tst_cli_peers SOURCES tst_cli_peers.cpp cli_run.h LIBS ht_testsuppor
 add_dependencies(tst_cli_peers ht7250)
 target_compile_definitions(tst_cli_peers PRIVATE HT_CLI="$<TARGET_FILE:ht7250>"
     HT_PYMODBUS_SLAVE="${CMAKE_CURRENT_SOURCE_DIR}/peers/pymodbus_slave.py")
+
+# The manual page says what each command's --help says.
+ht_add_test(tst_cli_manual SOURCES tst_cli_manual.cpp cli_run.h LABELS cli)
+add_dependencies(tst_cli_manual ht7250)
+target_compile_definitions(tst_cli_manual PRIVATE HT_CLI="$<TARGET_FILE:ht7250>"
+    HT_MANUAL="${PROJECT_SOURCE_DIR}/packaging/ht7250.1")

@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("calibrate, the old --timeout") << plain << (calibrate + QStringList{"--temp-ref", "25", "--timeout", "900"}) << 2
                                                       << "give the settle limit as --settle-timeout SECONDS";
         QTest::newRow("no port") << plain << QStringList{"read"} << 2 << "--port is required";
+        QTest::newRow("--rs485 on a pty") << plain << (read + QStringList{"--rs485"}) << 3
+                                          << ": its driver has no RS-485 mode: Inappropriate ioctl for device";
         QTest::newRow("empty port") << plain << QStringList{"read", "--port", ""} << 2 << "--port wants COMn or a device path, not ''";
         QTest::newRow("port twice") << plain << (read + QStringList{"--port", "%P"}) << 2 << "--port is given twice";
         QTest::newRow("unknown command") << plain << QStringList{"reed", "--port", "%P"} << 2 << "unknown command 'reed'";

@@ -1,6 +1,9 @@
 // ht7250 find and ports against ht7250-sim: a sensor at any rate and
 // address, two sensors sharing one line, and lines with nothing sound on them.
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMap>
+#include <QSet>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -127,7 +130,7 @@ private slots:
         r = runCli({"address", "--port", sim.linkPath(), "--rate", "19200"});
         QVERIFY2(r.code == 1 && r.out.isEmpty() && r.err.contains(QStringLiteral("more than one sensor on the line")), r.said());
 
-        r = runCli({"find", "--port", sim.linkPath(), "--bus", "--json", "--timeout", "15", "--retries", "0"});
+        r = runCli({"find", "--port", sim.linkPath(), "--bus", "--json"});
         QVERIFY2(r.code == 0, r.said());
         const QStringList found = outLines(r);
         QCOMPARE(found.size(), 2);
@@ -136,13 +139,84 @@ private slots:
         for (const QString &line : found)
             QCOMPARE(json(line).value("rate").toInt(), 19200);
         // Not a terminal: no progress line.
-        QVERIFY2(!r.err.contains(QStringLiteral("of 247")), r.said());
+        QVERIFY2(!r.err.contains(QStringLiteral("of 250")), r.said());
 
-        // With --rate, that rate only, without asking 250 first.
-        r = runCli({"find", "--port", sim.linkPath(), "--bus", "--rate", "19200", "--timeout", "15", "--retries", "0", "--trace"});
+        // With --rate, that rate only, without asking 250 first: every
+        // address once, and 250 as the address read.
+        r = runCli({"find", "--port", sim.linkPath(), "--bus", "--rate", "19200", "--retries", "0", "--trace"});
         QVERIFY2(r.code == 0 && outLines(r).size() == 2, r.said());
-        QVERIFY2(!r.err.contains(QStringLiteral("tx FA")), r.said());
-        QCOMPARE(r.err.split('\n').filter(QStringLiteral(" tx ")).size(), 247);
+        const QStringList sent = r.err.split('\n').filter(QStringLiteral(" tx "));
+        QCOMPARE(sent.size(), 250);
+        QCOMPARE(sent.filter(QStringLiteral("tx FA")), QStringList{sent.last()});
+        QVERIFY2(sent.last().endsWith(QLatin1String(" tx FA 03 00 00 00 01 91 81")), qPrintable(sent.last()));
+    }
+
+    // This sensor's addresses run to 250: the scan finds them all, and at
+    // 250 takes only the address read's word for it, not any reply.
+    void busReachesTheTopAddresses_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QList<int>>("found");
+        QTest::newRow("248") << QStringList{"--address", "248"} << QList<int>{248};
+        QTest::newRow("249") << QStringList{"--address", "249"} << QList<int>{249};
+        QTest::newRow("250") << QStringList{"--address", "250"} << QList<int>{250};
+        QTest::newRow("3 and 249 on one line") << QStringList{"--address", "3", "--second-address", "249"} << QList<int>{3, 249};
+    }
+    void busReachesTheTopAddresses()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QList<int>, found);
+        SimProcess sim;
+        QVERIFY2(sim.start(simArgs), qPrintable(sim.errorString()));
+        const CliRun r = runCli({"find", "--port", sim.linkPath(), "--bus", "--rate", "9600", "--json"});
+        QVERIFY2(r.code == 0, r.said());
+        QList<int> stations;
+        for (const QString &line : outLines(r))
+            stations << json(line).value("station").toInt();
+        QCOMPARE(stations, found);
+    }
+
+    // A scan waits for a first byte as long as the line and a turn-around
+    // need, not the whole reply's time-out: 1 to 250 at 9600 in seconds, on
+    // a simulator that paces its replies as the line would. An address
+    // where bytes came but no sound frame (noise) is asked once more, a
+    // silent one is not.
+    void busScanAtSpeed()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--address", "7", "--line-timing", "--fault", "idle-noise"}), qPrintable(sim.errorString()));
+        QElapsedTimer t;
+        t.start();
+        const CliRun r = runCli({"find", "--port", sim.linkPath(), "--bus", "--rate", "9600", "--trace"});
+        const qint64 ms = t.elapsed();
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("9600 baud, station 7: 25.34")), r.said());
+        // 250 waits of 32 ms (the request, 3.5 characters, 20 ms of turn-around)
+        // and some asked twice: about 8 s, with room for a busy machine.
+        QVERIFY2(ms < 15000, qPrintable(QString::number(ms)));
+        const QStringList lines = r.err.split('\n');
+        QVERIFY2(lines.filter(QStringLiteral("no answer in 32 ms")).size() > 150, r.said());
+        QMap<QString, int> asked;   // station byte -> requests
+        QSet<QString> gotBytes;     // stations whose first request brought bytes
+        QString last;
+        for (const QString &l : lines) {
+            const int tx = int(l.indexOf(QStringLiteral(" tx ")));
+            if (tx > 0 && l.mid(tx + 7, 2) == QLatin1String("03")) {
+                last = l.mid(tx + 4, 2);
+                ++asked[last];
+            } else if (l.contains(QStringLiteral(" rx ")) && asked.value(last) == 1) {
+                gotBytes << last;
+            }
+        }
+        QCOMPARE(asked.size(), 250);
+        int twice = 0;
+        for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+            QVERIFY2(it.value() <= 2, qPrintable(it.key()));
+            if (it.value() == 2) {
+                ++twice;
+                QVERIFY2(gotBytes.contains(it.key()), qPrintable("asked again after silence: " + it.key()));
+            }
+        }
+        QVERIFY2(twice > 0, "noise every 100 ms: some address must have got bytes");
     }
 
     // Nothing behind the port, or nothing sound: exit 1, and what came is named.
