@@ -147,11 +147,11 @@ class CompanionBench:
         if theirs:
             rounds.put("cli_mbpoll", statistics.median(theirs))
 
-    def find_time(self, rounds, name, args, expect):
+    def find_time(self, rounds, name, args, expect, extra=()):
         with Sim(self.build / "sim/ht7250-sim", self.work, "find", args) as sim:
             times = []
             for _ in range(self.size["finds"]):
-                s, _, code, err = timed(self.ht7250("find", "--port", sim.link), self.env)
+                s, _, code, err = timed(self.ht7250("find", "--port", sim.link, *extra), self.env)
                 if code != expect:
                     fail(f"ht7250 find exited {code}, not {expect}: {err.strip()[-300:]}")
                 times.append(s * 1e3)
@@ -172,6 +172,9 @@ class CompanionBench:
         self.polling_cpu(rounds)
         self.find_time(rounds, "cli_find_2400", ["--baud", "2400"], 0)
         self.find_time(rounds, "cli_find_none", ["--fault", "silent"], 1)
+        # Stations 1 to 250 at 9600: one sensor, 249 addresses silent, the
+        # replies paced as the line would.
+        self.find_time(rounds, "cli_find_bus", ["--address", "3", "--line-timing"], 0, ["--bus", "--rate", "9600"])
 
 
 def companion_table(rounds, bench):
@@ -193,6 +196,8 @@ def companion_table(rounds, bench):
     t.row(f"`find`, nothing behind the port, median of {finds}", "cli_find_none", 1500, "goal", "ms",
           "≤ 1500 ms")
     t.row(f"`find`, nothing behind the port, slowest of {finds}", "cli_find_none_max", 1500, "goal", "ms")
+    t.row(f"`find --bus --rate 9600`, stations 1 to 250, median of {finds}", "cli_find_bus", 10000, "goal", "ms",
+          lambda f, r: f <= 10000)
     notes = []
     if rounds.values("cli_peer_rt_median"):
         notes.append(f"The libmodbus loop's round trip, median: "
