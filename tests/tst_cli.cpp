@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "cli_record.h"
@@ -671,7 +672,9 @@ private slots:
             QVERIFY2(waited.elapsed() < 20000, "the rows did not stop");
             QTest::qWait(300);
         }
-        ::kill(pid_t(watch.processId()), signal);
+        // To the main thread, the one that waits in the write.
+        const pid_t pid = pid_t(watch.processId());
+        QCOMPARE(::syscall(SYS_tgkill, pid, pid, signal), 0L);
         QByteArray out;
         char buf[65536];
         for (ssize_t n; (n = ::read(slow[0], buf, sizeof buf)) != 0;)
@@ -774,6 +777,41 @@ private slots:
                                                       "again.").arg(QString::fromLocal8Bit(node))),
                  r.said());
         QCOMPARE(requestsSeen(sim), 0);
+    }
+
+    // The default time-out: the request's and the reply's line time at 10
+    // bits a character (start, 8 data, stop), plus 100 ms. A read is 8 and 15
+    // characters, 230 bits.
+    void defaultTimeoutAtEachRate_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("2400") << 2400 << 96 + 100;
+        QTest::newRow("4800") << 4800 << 48 + 100;
+        QTest::newRow("9600") << 9600 << 24 + 100;
+        QTest::newRow("19200") << 19200 << 12 + 100;
+    }
+    void defaultTimeoutAtEachRate()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, ms);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--fault", "silent"}), qPrintable(sim.errorString()));
+        const CliRun r = runCli({"read", "--port", sim.linkPath(), "--rate", QString::number(rate), "--retries", "0", "--trace"});
+        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral(" no answer in %1 ms\n").arg(ms)), r.said());
+    }
+
+    // A reply that comes after its time-out belongs to that read, not to the
+    // next: what waits is dropped before each request, so a slow sensor's
+    // late replies are never recorded as the next reads' answers.
+    void lateReplyIsNotTheNextOnes()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--delay-ms", "80", "--log"}), qPrintable(sim.errorString()));
+        const CliRun r = runCli({"watch", "--port", sim.linkPath(), "--timeout", "50", "--interval", "100", "--count", "5"});
+        QVERIFY2(r.code == 1 && outLines(r).last() == QStringLiteral("5 reads sent, 0 answered, 5 failed (100.0% lost)"), r.said());
+        QCOMPARE(outLines(r).filter(QStringLiteral(" no answer")).size(), 5);
+        QVERIFY2(simLog(sim).count(QStringLiteral("tx 01 03 0A")) >= 4, qPrintable(simLog(sim))); // the replies did come
     }
 
     // --trace: each frame out and in, with a millisecond time stamp, on stderr.

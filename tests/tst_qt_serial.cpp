@@ -89,7 +89,7 @@ private slots:
         // Nothing below the threshold; the event once the whole reply waits.
         const QByteArray reply = hexBytes("01 03 0A 09 E6 15 9A FF 9C 00 32 25 80 2A 5C");
         pty.write(reply.left(10));
-        pty.read(0, 150);
+        QTest::qWait(150); // the event loop takes in what came
         QCOMPARE(events, 0);
         pty.write(reply.mid(10));
         QTRY_COMPARE(events, 1);
@@ -100,18 +100,18 @@ private slots:
         // Threshold 0: bytes wait, no event; clearing the input drops them.
         c.setRThreshold(0);
         pty.write(hexBytes("AA BB CC"));
-        pty.read(0, 150);
+        QTest::qWait(150); // the event loop takes in what came
         QCOMPARE(events, 1);
         c.setInBufferCount(0);
         c.setRThreshold(1);
-        pty.read(0, 150);
+        QTest::qWait(150); // the event loop takes in what came
         QCOMPARE(events, 1);
         QCOMPARE(c.input(), QByteArray());
 
         // Arming over bytes that already wait raises the event from the loop.
         c.setRThreshold(0);
         pty.write(hexBytes("01 02 03 04 05 06"));
-        pty.read(0, 150);
+        QTest::qWait(150); // the event loop takes in what came
         c.setRThreshold(6);
         QCOMPARE(events, 1); // not inside the call
         QTRY_COMPARE(events, 2);

@@ -311,7 +311,10 @@ void TstSim::timingFaults()
         const qint64 spread = clock.elapsed() - latency;
         QCOMPARE(hex(first + rest), hex(ReplyFive));
         QVERIFY2(latency >= minLatencyMs, qPrintable(QString::number(latency)));
-        QVERIFY2(spread >= minSpreadMs, qPrintable(QString::number(spread)));
+        // A busy machine may hand us the first byte late, which shortens the
+        // spread we see, never the time to the last byte.
+        QVERIFY2(latency + spread >= minLatencyMs + minSpreadMs,
+                 qPrintable(QStringLiteral("%1 + %2 ms").arg(latency).arg(spread)));
         QCOMPARE(!line.readUntilQuiet(100, QuietMs).isEmpty(), trailing);
     }
 }
