@@ -123,13 +123,7 @@ bool writeOut(std::string_view utf8)
     if (writeAll(utf8))
         return true;
     const int error = errno;
-#ifdef _WIN32
-    // The C library calls a pipe whose reader has gone an invalid argument.
-    const DWORD why = GetLastError();
-    readerGone = error == EPIPE || why == ERROR_NO_DATA || why == ERROR_BROKEN_PIPE;
-#else
     readerGone = error == EPIPE;
-#endif
     stdoutError = QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
     return false;
 }
