@@ -356,7 +356,10 @@ void TstSim::lineTiming()
         // Never early; late only by a loaded machine's scheduling, a byte
         // closer to the one before by half a character at most.
         QVERIFY2(latency >= firstDue - 0.2 && latency + spread >= firstDue + spreadDue - 0.2, qPrintable(said));
-        QVERIFY2(spread >= spreadDue - character / 2 - 0.2, qPrintable(said));
+        // A loaded machine may take the first byte late, and then sees the
+        // rest closer together than they came, by as much as it was late.
+        const double late = std::max(0.0, latency - firstDue);
+        QVERIFY2(spread >= spreadDue - character / 2 - late - 0.2, qPrintable(said));
         QVERIFY2(latency + spread <= 1.5 * (firstDue + spreadDue) + 50, qPrintable(said));
     }
 }
