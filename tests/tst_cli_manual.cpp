@@ -74,7 +74,22 @@ private slots:
         const qsizetype at = synopsis.indexOf(QStringLiteral(".B ht7250 %1\n").arg(command));
         QVERIFY2(at >= 0, qPrintable("no synopsis for " + command));
         const QString block = synopsis.mid(at).section(QStringLiteral("\n.br"), 0, 0);
-        const QSet<QString> man = optionsIn(block);
+        QSet<QString> man = optionsIn(block);
+        // A group, [ "LAB AND RECORD OPTIONS" ], stands for the options of the
+        // paragraph below that begins with its name.
+        static const QRegularExpression group(QStringLiteral("^\\.RI \\[ \"([^\"]+)\" \\]$"), QRegularExpression::MultilineOption);
+        for (auto it = group.globalMatch(block); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            const qsizetype from = page.indexOf(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(name),
+                                                                   QRegularExpression::MultilineOption
+                                                                       | QRegularExpression::CaseInsensitiveOption),
+                                                page.indexOf(QStringLiteral(".SH DESCRIPTION")));
+            QVERIFY2(from >= 0, qPrintable(QStringLiteral("no paragraph for the group \"%1\"").arg(name)));
+            const QRegularExpressionMatch end = QRegularExpression(QStringLiteral("^\\.(TP|SH|SS)\\b"),
+                                                                   QRegularExpression::MultilineOption)
+                                                    .match(page, from);
+            man += optionsIn(page.mid(from, end.hasMatch() ? end.capturedStart() - from : -1));
+        }
         QVERIFY2(man == help, qPrintable(QStringLiteral("%1: only in --help: %2; only in the man page: %3")
                                              .arg(command, QStringList((help - man).values()).join(' '),
                                                   QStringList((man - help).values()).join(' '))));
