@@ -13,7 +13,8 @@ Frame readRequest(std::uint8_t station, std::uint8_t function, std::uint8_t star
 
 Frame parameterWriteRequest(int n, std::uint16_t value)
 {
-    return {ht7250::ServiceStation, 6, ht7250::ParameterRegisterHigh, static_cast<std::uint8_t>(2 * n),
+    const int reg = ht7250::writtenBy(n).writeRegister;
+    return {ht7250::ServiceStation, 6, static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg & 0xFF),
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF), 0, 0};
 }
 
@@ -21,7 +22,7 @@ Frame addressReadRequest() { return {ht7250::ServiceStation, 3, 0, 0, 0, 1, 0, 0
 
 Frame addressChangeRequest(std::uint8_t oldAddress, std::uint8_t newAddress)
 {
-    return {oldAddress, 6, ht7250::AddressRegisterHigh, 0, 0, newAddress, 0, 0};
+    return {oldAddress, 6, ht7250::AddressRegister >> 8, ht7250::AddressRegister & 0xFF, 0, newAddress, 0, 0};
 }
 
 Frame withCrc(Frame frame)

@@ -11,7 +11,7 @@ using Frame = std::array<std::uint8_t, 8>;
 // The request layouts; bytes 6 and 7 are left 0 for the CRC.
 Frame readRequest(std::uint8_t station, std::uint8_t function, std::uint8_t start,
                   std::uint8_t count);
-// 设置 n writes register 0x0A00 + 2n.
+// 设置 n (0 to ht7250::ParameterButtons - 1) writes its register's value.
 Frame parameterWriteRequest(int n, std::uint16_t value);
 Frame addressReadRequest();
 Frame addressChangeRequest(std::uint8_t oldAddress, std::uint8_t newAddress);

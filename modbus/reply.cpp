@@ -28,43 +28,60 @@ long fieldOffset(std::optional<double> start)
     return whole == 0 ? 0 : (whole - 1) * 2;
 }
 
-std::string formatHundredths(long hundredths)
+void appendScaled(std::string &out, long value, long scale)
 {
-    const bool negative = hundredths < 0;
-    const unsigned long a = negative ? 0ul - static_cast<unsigned long>(hundredths)
-                                     : static_cast<unsigned long>(hundredths);
-    std::string out = negative ? "-" : "";
-    out += std::to_string(a / 100);
+    const bool negative = value < 0;
+    const unsigned long a = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    const unsigned long unit = static_cast<unsigned long>(scale > 0 ? scale : 1);
+    if (negative)
+        out += '-';
+    out += std::to_string(a / unit);
+    if (unit == 1)
+        return;
     out += '.';
-    out += static_cast<char>('0' + (a % 100) / 10);
-    out += static_cast<char>('0' + a % 10);
+    for (unsigned long digit = unit / 10, rest = a % unit; digit > 0; digit /= 10) {
+        out += static_cast<char>('0' + rest / digit);
+        rest %= digit;
+    }
+}
+
+std::string formatScaled(long value, long scale)
+{
+    std::string out;
+    appendScaled(out, value, scale);
     return out;
+}
+
+std::vector<RegisterValue> decodeData(const std::uint8_t *b, std::size_t n, long m)
+{
+    std::vector<RegisterValue> values;
+    if (n < 3)
+        return values;
+    const std::size_t c = b[2];
+    int k = 0;
+    for (std::size_t p = 3; p <= c + 1 && p + 1 < n; p += 2, ++k) {
+        RegisterValue v;
+        v.position = k;
+        v.row = m + k;
+        v.word = static_cast<std::uint16_t>(b[p] << 8 | b[p + 1]);
+        if (v.row >= 0 && v.row < ht7250::FieldCount) {
+            v.reg = &ht7250::Registers[v.row];
+            v.scaled = ht7250::scaledValue(*v.reg, v.word);
+        } else {
+            v.scaled = v.word == ht7250::NoReading ? 0 : v.word;
+        }
+        values.push_back(v);
+    }
+    return values;
 }
 
 std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n, long m)
 {
     std::vector<FieldWrite> writes;
-    if (n < 3)
-        return writes;
-    const std::size_t c = b[2];
-    int k = 0;
-    for (std::size_t p = 3; p <= c + 1 && p + 1 < n; p += 2, ++k) {
-        long w = b[p] * 256 + b[p + 1];
-        if (w == ht7250::NoReading)
-            w = 0;
-        const long f = m + k;
-        if (f == ht7250::Temperature) {
-            if (w > ht7250::TemperatureSignAbove)
-                w -= 65536;
-            writes.push_back({ht7250::Temperature, false, formatHundredths(w)});
-        } else if (f >= ht7250::Humidity && f <= ht7250::HumOffset) {
-            if (w > ht7250::SignedSignAbove)
-                w -= 65536;
-            writes.push_back({static_cast<int>(f), false, formatHundredths(w)});
-        } else if (f == ht7250::BaudRate) {
-            writes.push_back({ht7250::BaudRate, false, std::to_string(w)});
-        }
-        writes.push_back({k, true, {}});
+    for (const RegisterValue &v : decodeData(b, n, m)) {
+        if (v.written())
+            writes.push_back({static_cast<int>(v.row), false, v.text()});
+        writes.push_back({v.position, true, {}});
     }
     return writes;
 }

@@ -11,17 +11,18 @@ RegisterEntry parameterEntry(int button, std::string_view entry)
     const auto parsed = input::parseSingle(entry);
     if (!parsed)
         return {EntryError::NotNumber};
-    const int row = button + 2;
+    if (button < 0 || button >= ParameterButtons)
+        return {EntryError::RegisterRange};
+    const Register &r = writtenBy(button);
     // The working value is single precision at every step; beyond float's
     // range it is an infinity, which the register check below refuses.
     float v = *parsed;
-    const bool offset = row == TempOffset || row == HumOffset;
-    if (offset && (v > OffsetLimit || v < -OffsetLimit))
+    if (r.allowed == Allowed::Span && (v > r.highest || v < r.lowest))
         return {EntryError::OffsetRange};
-    if (row == BaudRate && std::none_of(Rates.begin(), Rates.end(), [v](int rate) { return v == float(rate); }))
+    if (r.allowed == Allowed::Rate && std::none_of(Rates.begin(), Rates.end(), [v](int rate) { return v == float(rate); }))
         return {EntryError::RateChoice};
-    if (offset)
-        v = v * float(Scale);
+    if (r.scale != 1)
+        v = v * float(r.scale);
     const bool negative = v < 0.0f;
     if (negative)
         v = v + 65536.0f;

@@ -12,7 +12,7 @@ namespace ht7250 {
 enum class EntryError {
     None,
     NotNumber,     // fails the numeric test
-    OffsetRange,   // a calibration offset outside -10 to 10
+    OffsetRange,   // outside its register's span: the calibration offsets'
     RateChoice,    // a baud rate that is none of Rates
     RegisterRange, // no register value, 0 to 65535, stands for it
     OldNotNumber,  // the address change's old address fails the numeric test
@@ -21,19 +21,15 @@ enum class EntryError {
     AddressRange,  // an address outside its range, or beyond the address byte
 };
 
-// The register value 设置 n writes for the entry: checked, scaled by 100 for
-// the offsets in single precision, rounded half to even, negative values in
-// two's complement.
+// The register value 设置 n writes for the entry: checked by its register's
+// rule, scaled in single precision (by 100 for the offsets), rounded half to
+// even, negative values in two's complement.
 struct RegisterEntry {
     EntryError error = EntryError::None;
     std::uint16_t value = 0;
     explicit operator bool() const { return error == EntryError::None; }
 };
 RegisterEntry parameterEntry(int button, std::string_view entry);
-
-// 设置 n writes the field of row n + 2: 0 the temperature offset, 1 the
-// humidity offset, 2 the baud rate.
-constexpr int buttonFor(Field field) { return field - 2; }
 
 // A line rate as entered: the baud-rate row's rule.
 inline RegisterEntry rateEntry(std::string_view entry) { return parameterEntry(buttonFor(BaudRate), entry); }

@@ -142,6 +142,57 @@ private slots:
         QCOMPARE(texts(modbus::decodeDataReply(b, std::size_t(reply.size()), offsetOf(start))), writes);
     }
 
+    // What the companion and the window take from a register: the word as
+    // it came, the number by the row's scale and sign rule, and whether the
+    // row gets a text at all.
+    void typedValues_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no reading is 0") << "0" << 0 << 0 << 0xFFFF << 0.0 << true;
+        QTest::newRow("humidity turns above 32768") << "0" << 1 << 1 << 32769 << -327.67 << true;
+        QTest::newRow("an offset of -1") << "0" << 2 << 2 << 65436 << -1.0 << true;
+        QTest::newRow("baud rate unscaled") << "0" << 4 << 4 << 9600 << 9600.0 << true;
+        QTest::newRow("hidden row: no text") << "0" << 5 << 5 << 7 << 7.0 << false;
+        QTest::newRow("start 3: register 0 is the baud rate") << "3" << 0 << 4 << 0xFFFF << 0.0 << true;
+        QTest::newRow("start 3: past the rows") << "3" << 4 << 8 << 100 << 100.0 << false;
+        QTest::newRow("start 2: 20001 as humidity") << "2" << 0 << 2 << 20001 << 200.01 << true;
+    }
+    void typedValues()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, position);
+        QFETCH(int, row);
+        QFETCH(int, word);
+        QFETCH(double, number);
+        QFETCH(bool, written);
+        // The words by position; the row looks one up by its position.
+        const std::vector<std::uint16_t> words = start == "0"   ? std::vector<std::uint16_t>{0xFFFF, 32769, 65436, 0, 9600, 7}
+                                                 : start == "3" ? std::vector<std::uint16_t>{0xFFFF, 0, 0, 0, 100}
+                                                                : std::vector<std::uint16_t>{20001};
+        const auto b = dataReply(words);
+        const auto values = modbus::decodeData(b.data(), b.size(), offsetOf(start));
+        QCOMPARE(values.size(), words.size());
+        const modbus::RegisterValue &v = values[std::size_t(position)];
+        QCOMPARE(v.position, position);
+        QCOMPARE(v.row, long(row));
+        QCOMPARE(int(v.word), word);
+        QCOMPARE(v.number(), number);
+        QCOMPARE(v.written(), written);
+    }
+
+    void scaledTexts()
+    {
+        QCOMPARE(QString::fromStdString(modbus::formatScaled(9600, 1)), QStringLiteral("9600"));
+        QCOMPARE(QString::fromStdString(modbus::formatScaled(-5, 10)), QStringLiteral("-0.5"));
+        QCOMPARE(QString::fromStdString(modbus::formatScaled(-12345, 1000)), QStringLiteral("-12.345"));
+        QCOMPARE(QString::fromStdString(modbus::formatScaled(7, 1000)), QStringLiteral("0.007"));
+    }
+
     // "#0.00" against printf for every value the decoding can produce.
     void hundredthsExact()
     {
