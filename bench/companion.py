@@ -197,7 +197,7 @@ def companion_table(rounds, bench):
           "≤ 1500 ms")
     t.row(f"`find`, nothing behind the port, slowest of {finds}", "cli_find_none_max", 1500, "goal", "ms")
     t.row(f"`find --bus --rate 9600`, stations 1 to 250, median of {finds}", "cli_find_bus", 10000, "goal", "ms",
-          lambda f, r: f <= 10000)
+          "≤ 10000 ms")
     notes = []
     if rounds.values("cli_peer_rt_median"):
         notes.append(f"The libmodbus loop's round trip, median: "
