@@ -1,6 +1,6 @@
 // The paint floor: the tool's own form, look, style, fonts and lamp pictures,
 // and no serial port. An exchange makes the widget changes a read makes in
-// the window, through the same calls (form:: in ui/exchange_view.h): the
+// the window, through the same calls (form::View in ui/form_view.h): the
 // reply box emptied, the request counter and the yellow lamp; then, at the
 // next turn of the event loop once that frame is painted, the event counter,
 // the reply text, the values that changed and the green lamp. What it costs
@@ -27,12 +27,14 @@
 
 #include "bench_support.h"
 #include "crc16.h"
-#include "exchange_view.h"
 #include "form_look.h"
+#include "form_view.h"
 #include "frames.h"
 #include "reply.h"
 #include "tool_style.h"
-#include "ui_frmmain.h"
+// The window's own form, which no one but the window class includes: the
+// floor draws it with none of the window's logic.
+#include "../window/ui_frmmain.h"
 
 namespace {
 
@@ -78,10 +80,8 @@ int triangle(int second, int half)
 class Floor
 {
 public:
-    Floor(QApplication &app, bool drifting) : app_(app)
+    Floor(QApplication &app, bool drifting) : app_(app), view_(builtForm(window_, ui_))
     {
-        buildForm(window_, ui_);
-        fields_ = {ui_.txtValue_0, ui_.txtValue_1, ui_.txtValue_2, ui_.txtValue_3, ui_.txtValue_4};
         const modbus::Frame request = modbus::withCrc(modbus::readRequest(1, 3, 0, 5));
         requestText_ = QString::fromStdString(modbus::requestText(request));
         for (int second = 0; second < (drifting ? 600 : 1); ++second)
@@ -121,10 +121,10 @@ public:
     // What singleRead changes once its checks have passed.
     void request()
     {
-        form::emptyReplyBox(ui_);
-        form::showCount(*ui_.lblCounter, ui_.lblCounter->text().toLongLong() + 1);
-        form::showLamp(ui_, form::Lamp::Yellow);
-        form::showRequestText(ui_, requestText_);
+        view_.emptyReply();
+        view_.setRequestCount(view_.requestCount() + 1);
+        view_.setLamp(form::Lamp::Yellow);
+        view_.showRequest(requestText_);
         if (paintingHeldOff_)
             QMetaObject::invokeMethod(&app_, [this] { reply(); }, Qt::QueuedConnection);
         else
@@ -148,12 +148,12 @@ private:
     void reply()
     {
         const auto started = std::chrono::steady_clock::now();
-        form::showCount(*ui_.lblErrCounter, ui_.lblErrCounter->text().toLongLong() + 1);
+        view_.setEventCount(view_.eventCount() + 1);
         const Shown &r = replies_[std::size_t(exchanges_ / ExchangesPerSecond) % replies_.size()];
-        form::showReplyText(ui_, r.text);
-        for (std::size_t k = 0; k < fields_.size(); ++k)
-            form::showValue(*fields_[k], r.values[k]);
-        form::showLamp(ui_, form::Lamp::Green);
+        view_.showReply(r.text);
+        for (std::size_t k = 0; k < r.values.size(); ++k)
+            view_.showValue(int(k), r.values[k]);
+        view_.setLamp(form::Lamp::Green);
         lastReplyMicros =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
         ++exchanges_;
@@ -161,10 +161,19 @@ private:
             afterReply();
     }
 
+    // The form made and given the window's look, before the view looks its
+    // controls up.
+    static QWidget &builtForm(QWidget &window, Ui::frmMain &ui)
+    {
+        ui.setupUi(&window);
+        applyFormLook(window);
+        return window;
+    }
+
     QApplication &app_;
     QWidget window_;
     Ui::frmMain ui_;
-    std::array<QLineEdit *, 5> fields_{};
+    form::View view_;
     QString requestText_;
     std::vector<Shown> replies_;
     bool replyDue_ = false;

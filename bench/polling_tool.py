@@ -14,9 +14,9 @@ from form_geometry import widget_rect  # noqa: E402
 
 def widget_centre(name):
     """Centre of a control in window coordinates, from the form."""
-    rect = widget_rect(ROOT / "ui/frmmain.ui", name)
+    rect = widget_rect(ROOT / "window/frmmain.ui", name)
     if not rect:
-        fail(f"no {name} in ui/frmmain.ui")
+        fail(f"no {name} in window/frmmain.ui")
     x, y, w, h = rect
     return x + w // 2, y + h // 2
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "form_view.h"
 #include "frmmain.h"
 #include "qt_serial_control.h"
 #include "system_ports.h"
 #include "tool_style.h"
-#include "ui_frmmain.h"
 
 namespace {
 
@@ -60,8 +60,17 @@ QStringList expectedFields(const QString &replyText)
 }
 
 struct Bench {
-    explicit Bench(frmMain &window) : w(window) {}
+    explicit Bench(frmMain &window) : w(window)
+    {
+        for (int k = 0; k < 5; ++k)
+            values[std::size_t(k)] =
+                form::control<QLineEdit>(w, QStringLiteral("txtValue_%1").arg(k).toLatin1().constData());
+    }
     frmMain &w;
+    // Found once: the checks of every reply should cost the window little.
+    std::array<QLineEdit *, 5> values{};
+    QPlainTextEdit *const reply = form::control<QPlainTextEdit>(w, "txtState");
+    QLabel *const green = form::control<QLabel>(w, "imgConnected");
     std::function<void()> onReply; // run after each green lamp
     int replies = 0;
 
@@ -69,14 +78,14 @@ struct Bench {
     {
         QStringList v;
         for (int k = 0; k < 5; ++k)
-            v << w.txtValue[std::size_t(k)]->text();
+            v << values[std::size_t(k)]->text();
         return v;
     }
     // The fields the shown reply must give, worked out again only when its
     // text changes, so that checking every reply costs the window little.
     const QStringList &expected()
     {
-        const QString text = w.form().txtState->toPlainText();
+        const QString text = reply->toPlainText();
         if (text != expectedFor_ || expected_.isEmpty()) {
             expectedFor_ = text;
             expected_ = expectedFields(text);
@@ -131,7 +140,7 @@ int runReads(QApplication &app, Bench &driver, int count, int warmup, bool paint
     // once, the next read's yellow lamp would be painted over a green one
     // that was never shown, and half the painting would go unmeasured.
     if (painted)
-        driver.w.form().imgConnected->installEventFilter(new bench::OnEvent(&app, QEvent::Paint, [&] {
+        driver.green->installEventFilter(new bench::OnEvent(&app, QEvent::Paint, [&] {
             if (driver.replies < warmup + count)
                 QMetaObject::invokeMethod(&app, read, Qt::QueuedConnection);
         }));
@@ -160,7 +169,7 @@ int runPoll(QApplication &app, Bench &driver, int seconds)
     std::array<int, 5> shownChanges{}, replyChanges{};
     QStringList last = driver.fields();
     for (int k = 0; k < 5; ++k)
-        QObject::connect(driver.w.txtValue[std::size_t(k)], &QLineEdit::textChanged, &app,
+        QObject::connect(driver.values[std::size_t(k)], &QLineEdit::textChanged, &app,
                          [&shownChanges, k] { ++shownChanges[std::size_t(k)]; });
     driver.onReply = [&] {
         const QStringList expected = driver.expected();
@@ -172,7 +181,7 @@ int runPoll(QApplication &app, Bench &driver, int seconds)
         if (!driver.fieldsMatchReply())
             ++mismatches;
     };
-    driver.w.form().txtTimerSet->setText(QStringLiteral("50"));
+    form::control<QLineEdit>(driver.w, "txtTimerSet")->setText(QStringLiteral("50"));
     const bench::Usage u0 = bench::usage();
     driver.w.cmdOneM_Click();
     driver.watch(&app);
@@ -214,7 +223,7 @@ int main(int argc, char *argv[])
     std::printf("rss_kb_after_startup %ld\n", bench::rssKb());
 
     Bench driver(window);
-    window.form().imgConnected->installEventFilter(new bench::OnEvent(&app, QEvent::ZOrderChange, [&driver] {
+    driver.green->installEventFilter(new bench::OnEvent(&app, QEvent::ZOrderChange, [&driver] {
         ++driver.replies;
         if (driver.onReply)
             driver.onReply();

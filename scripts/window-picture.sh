@@ -12,7 +12,7 @@ ensure_packages --for "the window's picture" "${BUILD_PACKAGES[@]}" xvfb xdotool
 build_tree "$ROOT/build" RelWithDebInfo --target ht7250-tool ht7250-sim
 tool=$(find "$ROOT/build" -path "$ROOT/build/tests" -prune -o -name ht7250-tool -type f -perm -u+x -print | head -n1)
 [ -x "$tool" ] || { echo "no ht7250-tool in build/" >&2; exit 1; }
-form=$ROOT/ui/frmmain.ui
+form=$ROOT/window/frmmain.ui
 
 work=$(mktemp -d)
 pids=()

@@ -1,5 +1,5 @@
 # The main window's form, with the fonts the system has (see FONTS).
-ht_add_test(tst_layout SOURCES tst_layout.cpp LIBS ht_form FONTS)
+ht_add_test(tst_layout SOURCES tst_layout.cpp LIBS ht_window FONTS)
 
 # Captions must still fit, and the fields' texts sit in their middle, when
 # the desktop scales the window by 150 % and 200 %.

@@ -9,7 +9,6 @@
 #include "frmmain.h"
 #include "qt_serial_control.h"
 #include "sim_process.h"
-#include "ui_frmmain.h"
 #include "window_fixture.h"
 
 // The real window on the real QSerialPort layer. COM1 is the simulator's
@@ -19,6 +18,7 @@ struct RealWindow {
     QString com1;
     QtSerialControl *comm = nullptr;
     std::unique_ptr<frmMain> w;
+    std::unique_ptr<FormControls> controls;
 
     explicit RealWindow(const QString &com1Device)
         : com1(com1Device)
@@ -26,16 +26,17 @@ struct RealWindow {
         auto control = std::make_unique<QtSerialControl>([this](int n) { return n == 1 ? com1 : QString(); });
         comm = control.get();
         w = std::make_unique<frmMain>(std::move(control), boxes);
+        controls = std::make_unique<FormControls>(*w);
         w->show();
     }
-    Ui::frmMain &ui() { return w->form(); }
+    const FormControls &ui() const { return *controls; }
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
     // "write": 1.5 into the temperature offset and its 设置; otherwise 读地址.
     void serviceRequest(const QString &command)
     {
         if (command == QLatin1String("write")) {
-            w->txtValue[2]->setText(QStringLiteral("1.5"));
-            click(w->cmdSet[0]);
+            ui().txtValue[2]->setText(QStringLiteral("1.5"));
+            click(ui().cmdSet[0]);
         } else {
             click(ui().cmdReadAdd);
         }
@@ -43,7 +44,7 @@ struct RealWindow {
     QStringList values() const
     {
         QStringList v;
-        for (QLineEdit *e : w->txtValue)
+        for (QLineEdit *e : ui().txtValue)
             v << e->text();
         return v;
     }

@@ -275,8 +275,8 @@ void TestAccessibility::hiddenControlsAreSilent()
     QFETCH(QString, control);
     WindowFixture f;
     // An entry the change would take, were it worked.
-    f.w->txtSetID[1]->setText(QStringLiteral("7"));
-    f.w->txtValue[5]->setText(QStringLiteral("2"));
+    f.ui().txtSetID[1]->setText(QStringLiteral("7"));
+    f.ui().txtValue[5]->setText(QStringLiteral("2"));
     auto *w = f.w->findChild<QWidget *>(control);
     QVERIFY(w);
     QVERIFY(w->isHidden());

@@ -35,7 +35,7 @@ private slots:
         });
         auto &ui = f.ui();
         ui.txtStationID->setText(station);
-        f.w->txtSetID[0]->setText(oldAddress);
+        f.ui().txtSetID[0]->setText(oldAddress);
         ui.txtState->setPlainText(QStringLiteral("old reply"));
         ui.imgConnected->raise(); // a sound reply before
         f.comm->clearRecord();
@@ -87,8 +87,8 @@ private slots:
         const bool sent = isFrame(expected);
         WindowFixture f;
         auto &ui = f.ui();
-        f.w->txtSetID[0]->setText(oldAddress);
-        f.w->txtSetID[1]->setText(newAddress);
+        f.ui().txtSetID[0]->setText(oldAddress);
+        f.ui().txtSetID[1]->setText(newAddress);
         const Untouched before(f);
         f.w->cmdChangeID_Click(); // its button stays hidden
         if (!sent)
@@ -108,8 +108,8 @@ private slots:
     {
         WindowFixture f([](FakeSerialControl &c) { c.absentPorts = {1}; });
         auto &ui = f.ui();
-        f.w->txtSetID[0]->setText(QStringLiteral("1"));
-        f.w->txtSetID[1]->setText(QStringLiteral("5"));
+        f.ui().txtSetID[0]->setText(QStringLiteral("1"));
+        f.ui().txtSetID[1]->setText(QStringLiteral("5"));
         ui.txtState->setPlainText(QStringLiteral("old reply"));
         ui.imgConnected->raise();
         f.comm->clearRecord();
@@ -129,9 +129,9 @@ private slots:
     {
         WindowFixture f;
         auto &ui = f.ui();
-        f.w->txtValue[2]->setText(QStringLiteral("1.5"));
+        f.ui().txtValue[2]->setText(QStringLiteral("1.5"));
         for (int i = 0; i < 4; ++i) {
-            f.click(f.w->cmdSet[0]);
+            f.click(f.ui().cmdSet[0]);
             f.comm->deliver(QByteArray::fromHex("01060A000096"));
         }
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("4"));

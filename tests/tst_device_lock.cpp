@@ -109,7 +109,7 @@ private slots:
 
         QVERIFY(rw.comm->portOpen());
         rw.click(rw.ui().comDoOnce);
-        QTRY_COMPARE(rw.w->txtValue[0]->text(), QStringLiteral("25.34"));
+        QTRY_COMPARE(rw.ui().txtValue[0]->text(), QStringLiteral("25.34"));
         QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
         QVERIFY(rw.boxes.shown.isEmpty());
     }
@@ -194,7 +194,7 @@ private slots:
             RealWindow rw(sim.linkPath());
             QVERIFY2(rw.comm->portOpen(), qPrintable(rw.comm->lastOpenFailure()));
             rw.click(rw.ui().comDoOnce);
-            QTRY_COMPARE(rw.w->txtValue[0]->text(), QStringLiteral("25.34"));
+            QTRY_COMPARE(rw.ui().txtValue[0]->text(), QStringLiteral("25.34"));
             QCOMPARE(nameLockOf(sim.linkPath())->holder.pid, QCoreApplication::applicationPid());
             return;
         }

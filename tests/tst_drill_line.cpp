@@ -60,7 +60,7 @@ private slots:
         RealWindow rw(sim.linkPath());
         QVERIFY(rw.comm->portOpen());
         const QStringList before = rw.values();
-        FieldWatch fields(rw.w->txtValue);
+        FieldWatch fields(rw.ui().txtValue);
         qint64 received = 0; // as shown in the reply text
         QElapsedTimer run;
         qint64 lastNoiseMs = -1; // the last take that was not a sound reply
@@ -114,7 +114,7 @@ private slots:
                      qPrintable(QString::number(lastNoiseMs)));
         }
 
-        for (std::size_t i = 0; i < rw.w->txtValue.size(); ++i) {
+        for (std::size_t i = 0; i < rw.ui().txtValue.size(); ++i) {
             QSet<QString> allowed{before[int(i)]};
             if (readings && i < std::size_t(SoundValues.size()))
                 allowed << SoundValues[int(i)];

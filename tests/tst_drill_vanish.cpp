@@ -24,10 +24,10 @@ private slots:
                  qPrintable(sim.errorString()));
         RealWindow rw(sim.linkPath());
         QVERIFY(rw.comm->portOpen());
-        FieldWatch fields(rw.w->txtValue);
+        FieldWatch fields(rw.ui().txtValue);
         std::array<QSet<QString>, 8> allowed;
         for (std::size_t i = 0; i < allowed.size(); ++i)
-            allowed[i] = {rw.w->txtValue[i]->text()};
+            allowed[i] = {rw.ui().txtValue[i]->text()};
         for (int i = 0; i < SoundValues.size(); ++i)
             allowed[std::size_t(i)] << SoundValues[i];
 

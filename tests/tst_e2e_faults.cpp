@@ -84,7 +84,7 @@ private slots:
         RealWindow rw(sim.linkPath());
         QList<QSet<QString>> written(5);
         for (int i = 0; i < 5; ++i)
-            connect(rw.w->txtValue[std::size_t(i)], &QLineEdit::textChanged,
+            connect(rw.ui().txtValue[std::size_t(i)], &QLineEdit::textChanged,
                     [&written, i](const QString &t) { written[i] << t; });
         int sound = 0, unsound = 0;
         connect(rw.ui().txtState, &QPlainTextEdit::textChanged, [&] {
@@ -128,7 +128,7 @@ private slots:
         rw.serviceRequest(command);
         QTRY_COMPARE(rw.ui().txtState->toPlainText(), shown);
         const QString address = sound ? QStringLiteral("7") : QStringLiteral("1");
-        QCOMPARE(rw.w->txtSetID[0]->text(), address);
+        QCOMPARE(rw.ui().txtSetID[0]->text(), address);
         QCOMPARE(rw.ui().txtStationID->text(), address);
         QCOMPARE(rw.w->lamp(), sound ? frmMain::Lamp::Green : frmMain::Lamp::Yellow);
         QVERIFY(rw.boxes.shown.isEmpty());
@@ -177,7 +177,7 @@ private slots:
         RealWindow rw(sim.linkPath());
         rw.click(rw.ui().cmdReadAdd);
         QTRY_COMPARE(rw.ui().txtStationID->text(), QStringLiteral("7"));
-        for (QLineEdit *e : rw.w->txtValue)
+        for (QLineEdit *e : rw.ui().txtValue)
             e->clear();
         rw.click(rw.ui().cmdReadAdd);
         QTest::qWait(100);

@@ -11,8 +11,8 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
         RealWindow rw(sim.linkPath());
-        rw.w->txtValue[4]->setText(QStringLiteral("4800"));
-        rw.click(rw.w->cmdSet[2]);
+        rw.ui().txtValue[4]->setText(QStringLiteral("4800"));
+        rw.click(rw.ui().cmdSet[2]);
         // The echo comes at the old rate.
         QTRY_VERIFY2(rw.ui().txtState->toPlainText().startsWith(" 01 06 0A 04 12 C0"),
                      qPrintable(rw.ui().txtState->toPlainText()));

@@ -106,8 +106,8 @@ private slots:
         rw.click(rw.ui().comDoOnce);
         QTRY_COMPARE(rw.values().mid(0, 5), (QStringList{"24.34", "57.80", "-1.00", "2.50", "9600"}));
 
-        rw.w->txtValue[4]->setText(QStringLiteral("4800"));
-        rw.click(rw.w->cmdSet[2]);
+        rw.ui().txtValue[4]->setText(QStringLiteral("4800"));
+        rw.click(rw.ui().cmdSet[2]);
         QTRY_VERIFY2(rw.ui().txtState->toPlainText().startsWith(" 07 06 0A 04 12 C0"),
                      qPrintable(rw.ui().txtState->toPlainText()));
         rw.click(rw.ui().Command1); // the line is mbpoll's now, at the new rate

@@ -26,8 +26,8 @@ private slots:
         QVERIFY2(sim.start({"--drift"}), qPrintable(sim.errorString()));
         RealWindow rw(sim.linkPath());
         QStringList temperatures, humidities;
-        connect(rw.w->txtValue[0], &QLineEdit::textChanged, [&](const QString &t) { temperatures << t; });
-        connect(rw.w->txtValue[1], &QLineEdit::textChanged, [&](const QString &t) { humidities << t; });
+        connect(rw.ui().txtValue[0], &QLineEdit::textChanged, [&](const QString &t) { temperatures << t; });
+        connect(rw.ui().txtValue[1], &QLineEdit::textChanged, [&](const QString &t) { humidities << t; });
 
         startPolling(rw, QStringLiteral("50"));
         QVERIFY(rw.w->Timer2.isActive());
@@ -71,8 +71,8 @@ private slots:
 
         startPolling(rw, QStringLiteral("50"));
         QTRY_VERIFY(rw.ui().lblCounter->text().toInt() >= 3);
-        rw.w->txtValue[2]->setText(QStringLiteral("abc"));
-        rw.click(rw.w->cmdSet[0]);
+        rw.ui().txtValue[2]->setText(QStringLiteral("abc"));
+        rw.click(rw.ui().cmdSet[0]);
         QCOMPARE(rw.boxes.texts(), QStringList{"你输入的值有误，请输入0-9的数据，不能含字母！"});
         QCOMPARE(countsWhileOpen.size(), 2);
         QCOMPARE(countsWhileOpen[1], countsWhileOpen[0]);
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(requests(), whileWrong);
         QCOMPARE(rw.boxes.shown.size(), 1);
 
-        for (QLineEdit *e : rw.w->txtValue)
+        for (QLineEdit *e : rw.ui().txtValue)
             e->clear();
         rw.ui().txtDataLength->setText(QStringLiteral("5"));
         QTRY_VERIFY_WITH_TIMEOUT(requests() >= whileWrong + 3, 2000);

@@ -41,12 +41,12 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start({"--address", "7", "--log"}), qPrintable(sim.errorString()));
         RealWindow rw(sim.linkPath());
-        rw.w->txtValue[std::size_t(field)]->setText(entry);
-        rw.click(rw.w->cmdSet[std::size_t(button)]);
+        rw.ui().txtValue[std::size_t(field)]->setText(entry);
+        rw.click(rw.ui().cmdSet[std::size_t(button)]);
 
         // The echo carries the sensor's own address in byte 0.
         QTRY_COMPARE(rw.ui().txtStationID->text(), QStringLiteral("7"));
-        QCOMPARE(rw.w->txtSetID[0]->text(), QStringLiteral("7"));
+        QCOMPARE(rw.ui().txtSetID[0]->text(), QStringLiteral("7"));
         QTRY_VERIFY(sim.standardError().contains("rx " + request));
         QVERIFY2(rw.ui().txtState->toPlainText().startsWith(" 07" + request.mid(2, 15)),
                  qPrintable(rw.ui().txtState->toPlainText()));
@@ -56,7 +56,7 @@ private slots:
         // baud rate write only at the new rate, which the technician chooses.
         if (button == 2)
             rw.w->chooseItem(rw.ui().Combo2, rw.ui().Combo2->findText(entry));
-        for (QLineEdit *e : rw.w->txtValue)
+        for (QLineEdit *e : rw.ui().txtValue)
             e->clear();
         rw.click(rw.ui().comDoOnce);
         QCOMPARE(rw.ui().txtCommand->toPlainText(), QStringLiteral("07 03 00 00 00 05 85 AF "));
@@ -76,7 +76,7 @@ private slots:
         RealWindow rw(sim.linkPath());
         rw.click(rw.ui().cmdReadAdd);
         QCOMPARE(rw.ui().txtCommand->toPlainText(), QStringLiteral("FA 03 00 00 00 01 91 81 "));
-        QTRY_COMPARE(rw.w->txtSetID[0]->text(), QStringLiteral("42"));
+        QTRY_COMPARE(rw.ui().txtSetID[0]->text(), QStringLiteral("42"));
         QCOMPARE(rw.ui().txtStationID->text(), QStringLiteral("42"));
         QVERIFY2(rw.ui().txtState->toPlainText().startsWith(" 2A 03 02 09 E6"),
                  qPrintable(rw.ui().txtState->toPlainText()));

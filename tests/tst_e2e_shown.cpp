@@ -20,7 +20,7 @@ private slots:
         auto &ui = rw.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
         rw.click(ui.cmdOneM);
-        QLineEdit *offset = rw.w->txtValue[2];
+        QLineEdit *offset = rw.ui().txtValue[2];
         QTRY_COMPARE(offset->text(), QStringLiteral("0.00"));
 
         QVERIFY(typeInto(offset, QStringLiteral("2.5")));
@@ -29,11 +29,11 @@ private slots:
         QTRY_VERIFY(replies() >= typedAt + 3);
         QCOMPARE(offset->text(), QStringLiteral("2.5"));
         // Replies keep coming between the press and the release of 设置.
-        QTest::mousePress(rw.w->cmdSet[0], Qt::LeftButton);
+        QTest::mousePress(rw.ui().cmdSet[0], Qt::LeftButton);
         const int pressedAt = replies();
         QTRY_VERIFY(replies() >= pressedAt + 2);
         QCOMPARE(offset->text(), QStringLiteral("2.5"));
-        QTest::mouseRelease(rw.w->cmdSet[0], Qt::LeftButton);
+        QTest::mouseRelease(rw.ui().cmdSet[0], Qt::LeftButton);
         QTRY_VERIFY(sim.standardError().contains(QStringLiteral("rx FA 06 0A 00 00 FA 1F DA")));
 
         // The sensor reports the offset in its temperature too.
@@ -54,7 +54,7 @@ private slots:
         auto &ui = rw.ui();
         ui.txtTimerSet->setText(QStringLiteral("200"));
         rw.click(ui.cmdOneM);
-        QLineEdit *temperature = rw.w->txtValue[0];
+        QLineEdit *temperature = rw.ui().txtValue[0];
         QTRY_COMPARE(temperature->text(), QStringLiteral("25.34"));
         QVERIFY(typeInto(temperature, QStringLiteral("99.99")));
         QWidget other;

@@ -95,7 +95,7 @@ class TestHostileInput : public QObject
 
     // One field of the single read; the others keep their defaults
     // (station 1, function 3, start 0, count 5).
-    void singleRead(QLineEdit *Ui::frmMain::*field)
+    void singleRead(QLineEdit *const FormControls::*field)
     {
         QFETCH(QString, entry);
         QFETCH(QString, message);
@@ -114,7 +114,7 @@ class TestHostileInput : public QObject
         QFETCH(QString, message);
         QFETCH(QString, frame);
         WindowFixture f;
-        f.w->txtValue[std::size_t(n) + 2]->setText(entry);
+        f.ui().txtValue[std::size_t(n) + 2]->setText(entry);
         f.comm->clearRecord();
         f.w->cmdSet_Click(n);
         QCOMPARE(f.boxes.texts(), one(message));
@@ -128,8 +128,8 @@ class TestHostileInput : public QObject
         QFETCH(QString, message);
         QFETCH(QString, frame);
         WindowFixture f;
-        f.w->txtSetID[std::size_t(which)]->setText(entry);
-        f.w->txtSetID[std::size_t(1 - which)]->setText(QStringLiteral("1"));
+        f.ui().txtSetID[std::size_t(which)]->setText(entry);
+        f.ui().txtSetID[std::size_t(1 - which)]->setText(QStringLiteral("1"));
         f.comm->clearRecord();
         f.w->cmdChangeID_Click();
         QCOMPARE(f.boxes.texts(), one(message));
@@ -158,7 +158,7 @@ private slots:
         row("255.9", "255.9", Accepted, "FF 03 00 00 00 05 90 17");
         row("256", "256", StationMsg);
     }
-    void txtStationID() { singleRead(&Ui::frmMain::txtStationID); }
+    void txtStationID() { singleRead(&FormControls::txtStationID); }
 
     void txtFunID_data()
     {
@@ -178,7 +178,7 @@ private slots:
         row("255.4", "255.4", Accepted, "01 FF 00 00 00 05 D5 DD");
         row("255.5", "255.5", FunctionMsg);
     }
-    void txtFunID() { singleRead(&Ui::frmMain::txtFunID); }
+    void txtFunID() { singleRead(&FormControls::txtFunID); }
 
     void txtStartID_data()
     {
@@ -197,7 +197,7 @@ private slots:
         row("255.9", "255.9", Accepted, "01 03 00 FF 00 05 B5 F9");
         row("256", "256", StartMsg);
     }
-    void txtStartID() { singleRead(&Ui::frmMain::txtStartID); }
+    void txtStartID() { singleRead(&FormControls::txtStartID); }
 
     void txtDataLength_data()
     {
@@ -216,7 +216,7 @@ private slots:
         row("8.9", "8.9", Accepted, "01 03 00 00 00 08 44 0C");
         row("9", "9", RangeMsg);
     }
-    void txtDataLength() { singleRead(&Ui::frmMain::txtDataLength); }
+    void txtDataLength() { singleRead(&FormControls::txtDataLength); }
 
     // Nothing goes out at once: the first read comes with the first tick.
     void txtTimerSet_data()

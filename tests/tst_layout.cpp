@@ -1,10 +1,17 @@
 // The main window's form as Designer holds it: every control under its name,
 // kind, place, size and first text, the lamp pictures and the fit of the texts.
 #include "form_look.h"
+#include "frmmain.h"
+#include "line_shape.h"
 #include "tool_style.h"
-#include "ui_frmmain.h"
 
+#include <QComboBox>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -96,14 +103,13 @@ private:
     QString formFontMissing() const;
 
     QWidget m_window;
-    Ui::frmMain m_ui;
 };
 
 void TestLayout::initTestCase()
 {
     // Frames and margins as the tool draws them, not as the test's default style would.
     useToolStyle();
-    m_ui.setupUi(&m_window);
+    frmMain::setUpBareForm(m_window);
     m_window.ensurePolished();
 }
 
@@ -486,8 +492,8 @@ void TestLayout::fieldTextsCentred()
     if (const QString missing = formFontMissing(); !missing.isEmpty())
         HT_MISSING(qPrintable(missing));
     QWidget window;
-    Ui::frmMain ui;
-    buildForm(window, ui);
+    frmMain::setUpBareForm(window);
+    applyFormLook(window);
     const qreal dpr = window.devicePixelRatioF();
     const int slack = qCeil(dpr) + 1;
     auto shot = [dpr](QWidget *w) {

@@ -11,7 +11,7 @@ const QString RegisterMsg = QStringLiteral("你输入的值有误，超出了寄
 void press(WindowFixture &f, int index)
 {
     if (index <= 2)
-        f.click(f.w->cmdSet[std::size_t(index)]);
+        f.click(f.ui().cmdSet[std::size_t(index)]);
     else
         f.w->cmdSet_Click(index);
 }
@@ -85,7 +85,7 @@ private slots:
         WindowFixture f;
         auto &ui = f.ui();
         ui.txtStationID->setText(QStringLiteral("7")); // the write goes to 250 all the same
-        f.w->txtValue[std::size_t(index) + 2]->setText(entry);
+        f.ui().txtValue[std::size_t(index) + 2]->setText(entry);
         const Untouched before(f);
         press(f, index);
         if (!sent)
@@ -108,8 +108,8 @@ private slots:
         ui.txtState->setPlainText(QStringLiteral("old reply"));
         ui.imgConnected->raise();
         f.comm->clearRecord();
-        f.w->txtValue[2]->setText(QStringLiteral("1.5"));
-        f.click(f.w->cmdSet[0]);
+        f.ui().txtValue[2]->setText(QStringLiteral("1.5"));
+        f.click(f.ui().cmdSet[0]);
         QVERIFY(f.boxes.shown.isEmpty());
         QCOMPARE(f.comm->log, serviceRequestLog({}));
         QVERIFY(f.comm->written.isEmpty());

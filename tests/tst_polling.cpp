@@ -168,7 +168,7 @@ private slots:
         startPolling(f);
         frmMain::Lamp lampDuringBox = frmMain::Lamp::Red;
         bool flagDuringBox = false;
-        f.w->form().ImgYellow->raise();
+        f.ui().ImgYellow->raise();
         f.boxes.whileOpen = [&] {
             lampDuringBox = f.w->lamp();
             flagDuringBox = f.w->PollEnabled;

@@ -17,10 +17,10 @@ QByteArray dataReply(const QList<int> &words, bool goodCrc = true)
     return b.append(char(crc & 0xFF)).append(char(crc >> 8));
 }
 
-QStringList values(frmMain &w)
+QStringList values(const FormControls &ui)
 {
     QStringList v;
-    for (QLineEdit *e : w.txtValue)
+    for (QLineEdit *e : ui.txtValue)
         v << e->text();
     return v;
 }
@@ -39,12 +39,12 @@ private slots:
         f.comm->deliver(reply.left(14));
         QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("0")); // below the threshold: no event
         f.comm->deliver(reply.mid(14));
-        QCOMPARE(values(*f.w), (QStringList{"25.34", "55.30", "-1.00", "0.50", "9600", "0", "0", "0"}));
+        QCOMPARE(values(f.ui()), (QStringList{"25.34", "55.30", "-1.00", "0.50", "9600", "0", "0", "0"}));
         QCOMPARE(f.ui().txtState->toPlainText(), QString::fromLatin1(" " + reply.toHex(' ').toUpper()));
         QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("1"));
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(f.w->txtValue[i]->palette().color(QPalette::Text), QColor(Qt::black));
+            QCOMPARE(f.ui().txtValue[i]->palette().color(QPalette::Text), QColor(Qt::black));
         QVERIFY(f.comm->waiting.isEmpty());
     }
 
@@ -56,7 +56,7 @@ private slots:
         f.click(f.ui().comDoOnce);
         f.ui().txtStartID->setText(QStringLiteral("2"));
         f.comm->deliver(dataReply({1, 2, 9600}));
-        QCOMPARE(values(*f.w), (QStringList{"0", "0", "0.01", "0.02", "9600", "0", "0", "0"}));
+        QCOMPARE(values(f.ui()), (QStringList{"0", "0", "0.01", "0.02", "9600", "0", "0", "0"}));
     }
 
     // A reply that does not check is shown, counted, and goes no further.
@@ -73,7 +73,7 @@ private slots:
         WindowFixture f;
         f.click(f.ui().comDoOnce);
         f.comm->deliver(reply);
-        QCOMPARE(values(*f.w), QStringList(8, QStringLiteral("0")));
+        QCOMPARE(values(f.ui()), QStringList(8, QStringLiteral("0")));
         QCOMPARE(f.ui().txtState->toPlainText(), QString::fromLatin1(" " + reply.toHex(' ').toUpper()));
         QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("1"));
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
@@ -107,21 +107,21 @@ private slots:
         if (command == QLatin1String("read")) {
             f.click(ui.cmdReadAdd);
         } else if (command == QLatin1String("write")) {
-            f.w->txtValue[2]->setText(QStringLiteral("1.5"));
-            f.click(f.w->cmdSet[0]);
+            f.ui().txtValue[2]->setText(QStringLiteral("1.5"));
+            f.click(f.ui().cmdSet[0]);
         } else {
-            f.w->txtSetID[1]->setText(QStringLiteral("5"));
+            f.ui().txtSetID[1]->setText(QStringLiteral("5"));
             f.w->cmdChangeID_Click();
         }
         // Sent and not yet answered: yellow, as for a read.
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
-        const QStringList before = values(*f.w);
+        const QStringList before = values(f.ui());
         f.comm->deliver(reply);
         const QString want = address.isEmpty() ? QStringLiteral("1") : address;
-        QCOMPARE(f.w->txtSetID[0]->text(), want);
+        QCOMPARE(f.ui().txtSetID[0]->text(), want);
         QCOMPARE(ui.txtStationID->text(), want);
         QCOMPARE(f.w->lamp(), address.isEmpty() ? frmMain::Lamp::Yellow : frmMain::Lamp::Green);
-        QCOMPARE(values(*f.w), before);
+        QCOMPARE(values(f.ui()), before);
     }
 
     // The awaited reply is gathered across receive events and taken from
@@ -175,15 +175,15 @@ private slots:
         } else if (command == QLatin1String("address")) {
             f.click(ui.cmdReadAdd);
         } else {
-            f.w->txtValue[2]->setText(QStringLiteral("1.5"));
-            f.click(f.w->cmdSet[0]);
+            f.ui().txtValue[2]->setText(QStringLiteral("1.5"));
+            f.click(f.ui().cmdSet[0]);
         }
         QCOMPARE(f.comm->threshold, threshold);
         for (const QByteArray &take : takes)
             f.comm->deliver(take);
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
         QCOMPARE(ui.txtState->toPlainText(), shown);
-        QLineEdit *filled = command == QLatin1String("read") ? f.w->txtValue[0] : f.w->txtSetID[0];
+        QLineEdit *filled = command == QLatin1String("read") ? f.ui().txtValue[0] : f.ui().txtSetID[0];
         const QString before = command == QLatin1String("read") ? QStringLiteral("0") : QStringLiteral("1");
         QCOMPARE(filled->text(), result.isEmpty() ? before : result);
         if (command != QLatin1String("read"))
@@ -217,7 +217,7 @@ private slots:
         f.comm->raiseEvent(SerialControl::PortLost);
         QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("1"));
         QCOMPARE(f.ui().txtState->toPlainText(), QString());
-        QCOMPARE(values(*f.w), QStringList(8, QStringLiteral("0")));
+        QCOMPARE(values(f.ui()), QStringList(8, QStringLiteral("0")));
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Yellow);
     }
 
@@ -228,7 +228,7 @@ private slots:
         f.click(f.ui().comDoOnce);
         f.comm->deliver(dataReply({100, 200, 0, 0, 9600}));
         f.comm->deliver(dataReply({300, 400, 0, 0, 4800}));
-        QCOMPARE(values(*f.w).mid(0, 5), (QStringList{"3.00", "4.00", "0.00", "0.00", "4800"}));
+        QCOMPARE(values(f.ui()).mid(0, 5), (QStringList{"3.00", "4.00", "0.00", "0.00", "4800"}));
         QCOMPARE(f.ui().lblErrCounter->text(), QStringLiteral("2"));
     }
 

@@ -114,7 +114,7 @@ private slots:
         QVERIFY(f.w->PollEnabled);
         // The lamp is still as it was while the box is open; red comes after it.
         frmMain::Lamp lampDuringBox = frmMain::Lamp::Green;
-        f.w->form().imgConnected->raise();
+        f.ui().imgConnected->raise();
         f.boxes.whileOpen = [&] { lampDuringBox = f.w->lamp(); };
         f.click(ui.comDoOnce);
         QCOMPARE(f.boxes.texts(), QStringList{PortMsg});

@@ -46,7 +46,7 @@ private slots:
 
         auto tick = [&] {
             const qint64 before = rw.ui().lblCounter->text().toLongLong();
-            rw.w->txtValue[0]->clear(); // so each reply must write it again
+            rw.ui().txtValue[0]->clear(); // so each reply must write it again
             rw.w->Timer2_Timer();
             if (rw.ui().lblCounter->text().toLongLong() < before)
                 ++wraps;

@@ -46,15 +46,15 @@ private slots:
         QFETCH(QString, focusTo);
         QFETCH(bool, held);
         ActiveWindow f;
-        QLineEdit *field = f.w->txtValue[2];
+        QLineEdit *field = f.ui().txtValue[2];
         f.w->Timer2_Timer(); // a polling read is on its way
         QVERIFY(typeInto(field, QStringLiteral("2.5")));
         QWidget other;
         QMessageBox box(QMessageBox::Warning, QStringLiteral("出错提示"), QStringLiteral("?"), QMessageBox::Ok);
         if (focusTo == QLatin1String("own button")) {
-            QTest::mousePress(f.w->cmdSet[0], Qt::LeftButton);
+            QTest::mousePress(f.ui().cmdSet[0], Qt::LeftButton);
         } else if (focusTo == QLatin1String("other button")) {
-            QTest::mousePress(f.w->cmdSet[1], Qt::LeftButton);
+            QTest::mousePress(f.ui().cmdSet[1], Qt::LeftButton);
         } else if (focusTo == QLatin1String("field")) {
             QTest::mouseClick(f.ui().txtTimerSet, Qt::LeftButton);
         } else if (focusTo == QLatin1String("window")) {
@@ -68,7 +68,7 @@ private slots:
         f.comm->deliver(hexBytes(ReplyOffset150));
         QCOMPARE(field->text(), held ? QStringLiteral("2.5") : QStringLiteral("1.50"));
         // The rest of the reply is shown as ever.
-        QCOMPARE(f.w->txtValue[0]->text(), QStringLiteral("25.34"));
+        QCOMPARE(f.ui().txtValue[0]->text(), QStringLiteral("25.34"));
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
     }
 
@@ -90,7 +90,7 @@ private slots:
         QFETCH(QString, focusTo);
         QFETCH(QString, reading);
         ActiveWindow f;
-        QLineEdit *field = f.w->txtValue[std::size_t(row)];
+        QLineEdit *field = f.ui().txtValue[std::size_t(row)];
         f.w->Timer2_Timer();
         QVERIFY(typeInto(field, QStringLiteral("99.99")));
         QWidget other;
@@ -107,14 +107,14 @@ private slots:
     void setSendsWhatWasTyped()
     {
         ActiveWindow f;
-        QLineEdit *field = f.w->txtValue[2];
+        QLineEdit *field = f.ui().txtValue[2];
         f.w->Timer2_Timer();
         QVERIFY(typeInto(field, QStringLiteral("2.5")));
-        QTest::mousePress(f.w->cmdSet[0], Qt::LeftButton);
+        QTest::mousePress(f.ui().cmdSet[0], Qt::LeftButton);
         f.comm->deliver(hexBytes(ReplyOffset150));
         QCOMPARE(field->text(), QStringLiteral("2.5"));
         f.comm->clearRecord();
-        QTest::mouseRelease(f.w->cmdSet[0], Qt::LeftButton);
+        QTest::mouseRelease(f.ui().cmdSet[0], Qt::LeftButton);
         QCOMPARE(f.sent(), QStringList{Write250});
         f.comm->deliver(hexBytes(Echo250));
         f.w->Timer2_Timer();
@@ -127,11 +127,11 @@ private slots:
     void refusedEntryStays()
     {
         ActiveWindow f;
-        QLineEdit *field = f.w->txtValue[2];
+        QLineEdit *field = f.ui().txtValue[2];
         f.w->Timer2_Timer();
         QVERIFY(typeInto(field, QStringLiteral("20")));
         f.comm->clearRecord();
-        QTest::mouseClick(f.w->cmdSet[0], Qt::LeftButton);
+        QTest::mouseClick(f.ui().cmdSet[0], Qt::LeftButton);
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("你输入的值有误，正确的值范围为-10到10!")});
         QVERIFY(f.sent().isEmpty());
         f.comm->deliver(hexBytes(ReplyOffset150));
@@ -146,7 +146,7 @@ private slots:
     void onlyTypingHolds()
     {
         ActiveWindow f;
-        QLineEdit *field = f.w->txtValue[2];
+        QLineEdit *field = f.ui().txtValue[2];
         QTest::mouseClick(field, Qt::LeftButton);
         field->setText(QStringLiteral("2.5"));
         f.w->Timer2_Timer();
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(typeInto(f.ui().txtStationID, QStringLiteral("7")));
         f.comm->deliver(hexBytes("2A 03 02 00 2A 1D 9D"));
         QCOMPARE(f.ui().txtStationID->text(), QStringLiteral("7"));
-        QCOMPARE(f.w->txtSetID[0]->text(), QStringLiteral("42"));
+        QCOMPARE(f.ui().txtSetID[0]->text(), QStringLiteral("42"));
         QCOMPARE(f.w->lamp(), frmMain::Lamp::Green);
     }
 };

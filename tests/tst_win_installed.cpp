@@ -30,10 +30,10 @@ QString simLog()
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
-QStringList values(const frmMain &w)
+QStringList values(const FormControls &ui)
 {
     QStringList v;
-    for (QLineEdit *e : w.txtValue)
+    for (QLineEdit *e : ui.txtValue)
         v << e->text();
     return v.mid(0, 5);
 }
@@ -65,31 +65,32 @@ private slots:
         frmMain w(std::make_unique<PlatformSerialControl>(&deviceForComHere), boxes);
         showToolWindow(w);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const FormControls ui(w);
         QVERIFY(w.MSComm1.portOpen());
         QCOMPARE(static_cast<WinSerialControl &>(w.MSComm1).deviceName(), QStringLiteral("\\\\.\\COM1"));
         QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.texts().join(u'|')));
 
-        QTest::mouseClick(w.form().comDoOnce, Qt::LeftButton);
-        QCOMPARE(w.form().txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 05 85 C9 "));
+        QTest::mouseClick(ui.comDoOnce, Qt::LeftButton);
+        QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 05 85 C9 "));
         QTRY_COMPARE(w.lamp(), frmMain::Lamp::Green);
-        QCOMPARE(values(w), (QStringList{"25.34", "55.30", "0.00", "0.00", "9600"}));
-        QVERIFY2(w.form().txtState->toPlainText().startsWith(" 01 03 0A 09 E6 15 9A 00 00 00 00 25 80"),
-                 qPrintable(w.form().txtState->toPlainText()));
+        QCOMPARE(values(ui), (QStringList{"25.34", "55.30", "0.00", "0.00", "9600"}));
+        QVERIFY2(ui.txtState->toPlainText().startsWith(" 01 03 0A 09 E6 15 9A 00 00 00 00 25 80"),
+                 qPrintable(ui.txtState->toPlainText()));
         QVERIFY(simLog().contains(QStringLiteral("rx 01 03 00 00 00 05 85 C9")));
 
-        w.txtValue[2]->setText(QStringLiteral("1.5"));
-        QTest::mouseClick(w.cmdSet[0], Qt::LeftButton);
-        QCOMPARE(w.form().txtCommand->toPlainText(), QStringLiteral("FA 06 0A 00 00 96 1F F7 "));
+        ui.txtValue[2]->setText(QStringLiteral("1.5"));
+        QTest::mouseClick(ui.cmdSet[0], Qt::LeftButton);
+        QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("FA 06 0A 00 00 96 1F F7 "));
         // The echo carries the sensor's own address in byte 0.
-        QTRY_VERIFY2(w.form().txtState->toPlainText().startsWith(" 01 06 0A 00 00 96"),
-                     qPrintable(w.form().txtState->toPlainText()));
+        QTRY_VERIFY2(ui.txtState->toPlainText().startsWith(" 01 06 0A 00 00 96"),
+                     qPrintable(ui.txtState->toPlainText()));
         QTRY_COMPARE(w.lamp(), frmMain::Lamp::Green);
         QVERIFY(simLog().contains(QStringLiteral("rx FA 06 0A 00 00 96 1F F7")));
 
-        for (QLineEdit *e : w.txtValue)
+        for (QLineEdit *e : ui.txtValue)
             e->clear();
-        QTest::mouseClick(w.form().comDoOnce, Qt::LeftButton);
-        QTRY_COMPARE(values(w), (QStringList{"26.84", "55.30", "1.50", "0.00", "9600"}));
+        QTest::mouseClick(ui.comDoOnce, Qt::LeftButton);
+        QTRY_COMPARE(values(ui), (QStringList{"26.84", "55.30", "1.50", "0.00", "9600"}));
         QVERIFY(boxes.shown.isEmpty());
     }
 };

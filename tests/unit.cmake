@@ -23,9 +23,8 @@ target_compile_definitions(tst_command_library PRIVATE HT_PROBE="$<TARGET_FILE:h
 # The window on a scripted port.
 add_library(ht_window_fixture INTERFACE)
 target_include_directories(ht_window_fixture INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
-# Listed as a source of every test that uses it, so AUTOUIC sees its form include.
 target_sources(ht_window_fixture INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/window_fixture.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/fake_serial_control.h)
+    ${CMAKE_CURRENT_SOURCE_DIR}/fake_serial_control.h ${CMAKE_CURRENT_SOURCE_DIR}/form_controls.h)
 target_link_libraries(ht_window_fixture INTERFACE ht_window Qt6::Test)
 ht_add_test(tst_single_read SOURCES tst_single_read.cpp LIBS ht_window_fixture)
 ht_add_test(tst_receive SOURCES tst_receive.cpp LIBS ht_window_fixture)
@@ -40,3 +39,5 @@ ht_add_test(tst_qt_serial SOURCES tst_qt_serial.cpp pty_pair.h LIBS ht_serial)
 add_library(ht_real_window INTERFACE)
 target_sources(ht_real_window INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/real_window.h)
 target_link_libraries(ht_real_window INTERFACE ht_window_fixture ht_testsupport)
+# The window's receive side alone.
+ht_add_test(tst_reply_wait SOURCES tst_reply_wait.cpp LIBS ht_window)

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "fake_serial_control.h"
+#include "form_controls.h"
 #include "frmmain.h"
-#include "ui_frmmain.h"
 
 // Records the boxes instead of showing them; whileOpen runs as if inside
 // the box's own event loop.
@@ -45,6 +45,7 @@ struct WindowFixture {
     RecordingBoxes boxes;
     FakeSerialControl *comm = nullptr;
     std::unique_ptr<frmMain> w;
+    std::unique_ptr<FormControls> controls;
 
     explicit WindowFixture(const std::function<void(FakeSerialControl &)> &setup = {})
     {
@@ -53,9 +54,10 @@ struct WindowFixture {
         if (setup)
             setup(*fake);
         w = std::make_unique<frmMain>(std::move(fake), boxes);
+        controls = std::make_unique<FormControls>(*w);
         w->show();
     }
-    Ui::frmMain &ui() { return w->form(); }
+    const FormControls &ui() const { return *controls; }
     // What went out on the line since the last clearRecord(), as hex.
     QStringList sent() const
     {

@@ -39,10 +39,9 @@ target_link_options(win_probe PRIVATE -municode -static)
 set_target_properties(win_probe PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 add_dependencies(tst_win_installed win_probe)
 target_link_libraries(tst_win_installed PRIVATE Qt6::Test ht_window_fixture)
-set_target_properties(tst_win_installed PROPERTIES AUTOUIC_SEARCH_PATHS "${HT_FORM_DIR}")
 if(HT_HOST_SIM AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME tst_win_installed COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installed_harness.sh
-             ${HT_WINDOWS_SETUP} ${HT_WINDOWS_ZIP} ${HT_HOST_SIM} ${HT_FORM_DIR}/frmmain.ui
+             ${HT_WINDOWS_SETUP} ${HT_WINDOWS_ZIP} ${HT_HOST_SIM} ${PROJECT_SOURCE_DIR}/window/frmmain.ui
              ${CMAKE_BINARY_DIR}/installed $<TARGET_FILE:win_probe> --
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh $<TARGET_FILE:tst_win_installed>
              ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/Qt6Test.dll)

@@ -14,7 +14,7 @@
 #include <QtMath>
 #include <utility>
 
-#include "ui_frmmain.h"
+#include "form_view.h"
 
 namespace {
 
@@ -110,8 +110,13 @@ void centreDigits(QLineEdit &field, qreal scale)
 
 } // namespace
 
-void applyFormLook(QWidget &window, Ui::frmMain &ui)
+void applyFormLook(QWidget &window)
 {
+    using form::control;
+    QLabel *const counters[] = {control<QLabel>(window, "lblCounter"),
+                                control<QLabel>(window, "lblErrCounter")};
+    QLabel *const lamps[] = {control<QLabel>(window, "imgConnected"), control<QLabel>(window, "ImgYellow"),
+                             control<QLabel>(window, "imgNotConnected")};
     window.setFixedSize(607, 454);
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
@@ -147,19 +152,19 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     pal.setColor(QPalette::Disabled, QPalette::Base, grey);
     window.setPalette(pal);
     window.setAutoFillBackground(true);
-    ui.Picture2->setAutoFillBackground(true);
+    control<QWidget>(window, "Picture2")->setAutoFillBackground(true);
     // What changes at every exchange paints its own grey, so that the group
     // box, the window and the lamps behind are not repainted each time. The
     // form places the counters: at their own size, a new count does not post
     // their group box a layout request, with its wake-up of the event loop.
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter}) {
+    for (QLabel *w : counters) {
         w->setAutoFillBackground(true);
         w->setFixedSize(w->size());
     }
     // A lamp picture without a transparent pixel covers its whole label: no
     // grey needs painting under it first (green and yellow; red has a clear
     // corner and keeps its grey).
-    for (QLabel *lamp : {ui.imgConnected, ui.ImgYellow, ui.imgNotConnected}) {
+    for (QLabel *lamp : lamps) {
         if (lamp->hasScaledContents() && lamp->contentsRect() == lamp->rect()
             && !lamp->pixmap().hasAlphaChannel())
             lamp->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -169,7 +174,7 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     // Line1_0 covers the event counter's last column; a counter change that
     // left that column out no longer repaints the line. Equal margins keep the
     // text where it was.
-    ui.lblErrCounter->setContentsMargins(1, 0, 1, 0);
+    counters[1]->setContentsMargins(1, 0, 1, 0);
     // A line edit paints its whole box (frame and base; the tool's style
     // sees to the frame above 100 %), so a changed value need not repaint
     // the group box and the window behind it.
@@ -185,15 +190,15 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     hex.setStyleStrategy(QFont::PreferNoShaping);
     QFont plain;
     plain.setStyleStrategy(QFont::PreferNoShaping);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.lblCounter, ui.lblErrCounter})
+    for (QLabel *w : counters)
         w->setFont(plain);
-    for (QLineEdit *field : {ui.txtValue_0, ui.txtValue_1, ui.txtValue_2, ui.txtValue_3,
-                             ui.txtValue_4, ui.txtValue_5, ui.txtValue_6, ui.txtValue_7})
-        field->setFont(plain);
+    for (int row = 0; row < form::ValueRows; ++row)
+        control<QLineEdit>(window, QStringLiteral("txtValue_%1").arg(row).toLatin1().constData())->setFont(plain);
     // After the fonts: the one-line fields set their digits in the middle.
     for (QLineEdit *edit : window.findChildren<QLineEdit *>())
         centreDigits(*edit, window.devicePixelRatioF());
-    for (QPlainTextEdit *box : {ui.txtCommand, ui.txtState}) {
+    for (QPlainTextEdit *box : {control<QPlainTextEdit>(window, "txtCommand"),
+                                control<QPlainTextEdit>(window, "txtState")}) {
         box->setFont(hex);
         box->document()->setDocumentMargin(1);
         // An eight-register reply is three lines in a box that shows two.
@@ -214,12 +219,12 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
                 QObject::disconnect(bar, &QScrollBar::rangeChanged, box, nullptr);
     }
 
-    for (QWidget *w : neverShown(ui)) {
+    for (QWidget *w : neverShown(window)) {
         w->hide();
         w->setEnabled(false);
     }
 
-    for (QComboBox *combo : {ui.Combo1, ui.Combo2, ui.Combo3, ui.Combo4, ui.Combo5}) {
+    for (QComboBox *combo : window.findChildren<QComboBox *>()) {
         // A style-sheeted list takes no palette from the window, nor do its
         // field, its drop-down and its scroll bar (view() makes the drop-down).
         combo->view();
@@ -229,15 +234,12 @@ void applyFormLook(QWidget &window, Ui::frmMain &ui)
     }
 }
 
-QList<QWidget *> neverShown(Ui::frmMain &ui)
+QList<QWidget *> neverShown(const QWidget &window)
 {
-    return {ui.txtValue_5,  ui.txtValue_6, ui.txtValue_7,   ui.cmdSet_3,   ui.cmdSet_4,
-            ui.cmdSet_5,    ui.lblDanWei_12, ui.lblDanWei_9, ui.lblDanWei_11, ui.Label2_2,
-            ui.Label2_6,    ui.Label2_0,   ui.txtSetID_1,   ui.cmdChangeID};
-}
-
-void buildForm(QWidget &window, Ui::frmMain &ui)
-{
-    ui.setupUi(&window);
-    applyFormLook(window, ui);
+    QList<QWidget *> hidden;
+    for (const char *name : {"txtValue_5", "txtValue_6", "txtValue_7", "cmdSet_3", "cmdSet_4",
+                             "cmdSet_5", "lblDanWei_12", "lblDanWei_9", "lblDanWei_11", "Label2_2",
+                             "Label2_6", "Label2_0", "txtSetID_1", "cmdChangeID"})
+        hidden << form::control<QWidget>(window, name);
+    return hidden;
 }

@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -10,11 +11,12 @@
 #include <QRegularExpression>
 
 #include "form_look.h"
-#include "frmmain.h"
+#include "form_view.h"
 #include "line_shape.h"
-#include "ui_frmmain.h"
 
 namespace {
+
+using form::Lamp;
 
 // "功 能 码" is spaced out to fill its box; a screen reader should say 功能码.
 QString captionOf(const QLabel *label)
@@ -36,14 +38,14 @@ void nameAfter(QWidget *control, QLabel *caption, const QString &name = {})
         combo->lineEdit()->setAccessibleName(control->accessibleName());
 }
 
-QString colourName(frmMain::Lamp lamp)
+QString colourName(Lamp lamp)
 {
     switch (lamp) {
-    case frmMain::Lamp::Green: return QStringLiteral("绿色");
-    case frmMain::Lamp::Yellow: return QStringLiteral("黄色");
-    case frmMain::Lamp::Red: break;
+    case Lamp::Green: return QCoreApplication::translate("frmMain", "绿色");
+    case Lamp::Yellow: return QCoreApplication::translate("frmMain", "黄色");
+    case Lamp::Red: break;
     }
-    return QStringLiteral("红色");
+    return QCoreApplication::translate("frmMain", "红色");
 }
 
 // The lamp speaks only through its colour; raising an image is the one thing
@@ -51,7 +53,7 @@ QString colourName(frmMain::Lamp lamp)
 class LampDescription : public QObject
 {
 public:
-    LampDescription(frmMain &window, QWidget *lamp) : QObject(lamp), window_(window), lamp_(lamp)
+    LampDescription(const form::View &view, QWidget *lamp) : QObject(lamp), view_(view), lamp_(lamp)
     {
         update();
     }
@@ -63,8 +65,8 @@ public:
     }
 
 private:
-    void update() { lamp_->setAccessibleDescription(colourName(window_.lamp())); }
-    frmMain &window_;
+    void update() { lamp_->setAccessibleDescription(colourName(view_.lamp())); }
+    const form::View &view_;
     QWidget *lamp_;
 };
 
@@ -119,78 +121,97 @@ void silence(QWidget *w, QAccessible::Role role)
 
 } // namespace
 
-void makeAccessible(frmMain &window)
+void makeAccessible(QWidget &form, const form::View &view)
 {
-    Ui::frmMain &ui = window.form();
-    for (QWidget *w : neverShown(ui))
+    using form::control;
+    auto label = [&form](const char *name) { return control<QLabel>(form, name); };
+    auto widget = [&form](const char *name) { return control<QWidget>(form, name); };
+    auto field = [&form](const QString &name) {
+        return control<QLineEdit>(form, name.toLatin1().constData());
+    };
+    auto button = [&form](const QString &name) {
+        return control<QPushButton>(form, name.toLatin1().constData());
+    };
+
+    for (QWidget *w : neverShown(form))
         silence(w, QAccessible::NoRole);
-    for (LineShape *line : window.findChildren<LineShape *>())
+    for (LineShape *line : form.findChildren<LineShape *>())
         silence(line, QAccessible::Separator);
 
-    nameAfter(ui.Combo1, ui.Label3);
+    nameAfter(widget("Combo1"), label("Label3"));
     // Two controls are captioned 波特率: the line's rate and the sensor's setting.
-    nameAfter(ui.Combo2, ui.Label5_2, QStringLiteral("串口波特率"));
-    nameAfter(ui.Combo3, ui.Label5_0);
-    nameAfter(ui.Combo4, ui.Label5_1);
-    nameAfter(ui.Combo5, ui.Label5_3);
-    nameAfter(ui.txtCommand, ui.Label7);
-    nameAfter(ui.txtState, ui.Label1_0);
-    nameAfter(ui.txtStationID, ui.Label8_0);
-    nameAfter(ui.txtFunID, ui.Label8_3);
-    nameAfter(ui.txtStartID, ui.Label8_1);
-    nameAfter(ui.txtDataLength, ui.Label8_2);
-    nameAfter(window.txtSetID[0], ui.Label2_7);
-    nameAfter(ui.txtTimerSet, ui.Label8_4);
+    nameAfter(widget("Combo2"), label("Label5_2"), QCoreApplication::translate("frmMain", "串口波特率"));
+    nameAfter(widget("Combo3"), label("Label5_0"));
+    nameAfter(widget("Combo4"), label("Label5_1"));
+    nameAfter(widget("Combo5"), label("Label5_3"));
+    nameAfter(widget("txtCommand"), label("Label7"));
+    nameAfter(widget("txtState"), label("Label1_0"));
+    nameAfter(widget("txtStationID"), label("Label8_0"));
+    nameAfter(widget("txtFunID"), label("Label8_3"));
+    nameAfter(widget("txtStartID"), label("Label8_1"));
+    nameAfter(widget("txtDataLength"), label("Label8_2"));
+    nameAfter(widget("txtSetID_0"), label("Label2_7"));
+    nameAfter(widget("txtTimerSet"), label("Label8_4"));
     // The counters' text is their value; what they count goes in the description.
-    ui.lblErrCounter->setAccessibleDescription(QStringLiteral("成功接收计数"));
-    ui.lblCounter->setAccessibleDescription(QStringLiteral("循环计数"));
+    label("lblErrCounter")->setAccessibleDescription(QCoreApplication::translate("frmMain", "成功接收计数"));
+    label("lblCounter")->setAccessibleDescription(QCoreApplication::translate("frmMain", "循环计数"));
 
     // Each value row: caption, field, then a unit or a range hint.
-    const std::array<QLabel *, 8> rowCaption{ui.lblDanWei_2, ui.lblDanWei_1, ui.lblDanWei_6,
-                                             ui.lblDanWei_5, ui.lblDanWei_7, ui.lblDanWei_12,
-                                             ui.lblDanWei_9, ui.lblDanWei_11};
-    const std::array<QLabel *, 8> rowNote{ui.lblDanWei_0, ui.lblDanWei_3, ui.Label2_4, ui.Label2_1,
-                                          ui.Label2_3,    ui.Label2_2,    ui.Label2_6, ui.Label2_0};
+    const std::array<QLabel *, form::ValueRows> rowCaption{
+        label("lblDanWei_2"), label("lblDanWei_1"), label("lblDanWei_6"),  label("lblDanWei_5"),
+        label("lblDanWei_7"), label("lblDanWei_12"), label("lblDanWei_9"), label("lblDanWei_11")};
+    const std::array<QLabel *, form::ValueRows> rowNote{
+        label("lblDanWei_0"), label("lblDanWei_3"), label("Label2_4"), label("Label2_1"),
+        label("Label2_3"),    label("Label2_2"),    label("Label2_6"), label("Label2_0")};
+    std::array<QLineEdit *, form::ValueRows> txtValue{};
+    for (int row = 0; row < form::ValueRows; ++row)
+        txtValue[std::size_t(row)] = field(QStringLiteral("txtValue_%1").arg(row));
     for (std::size_t row = 0; row < rowCaption.size(); ++row) {
-        if (window.txtValue[row]->isHidden())
+        if (txtValue[row]->isHidden())
             continue;
-        nameAfter(window.txtValue[row], rowCaption[row], row == 4 ? QStringLiteral("设备波特率") : QString());
-        window.txtValue[row]->setAccessibleDescription(rowNote[row]->text());
+        nameAfter(txtValue[row], rowCaption[row], row == 4 ? QCoreApplication::translate("frmMain", "设备波特率") : QString());
+        txtValue[row]->setAccessibleDescription(rowNote[row]->text());
     }
     // Three buttons say 设置; the row's field tells them apart.
-    for (std::size_t i = 0; i < window.cmdSet.size(); ++i)
-        if (!window.cmdSet[i]->isHidden())
-            window.cmdSet[i]->setAccessibleName(window.cmdSet[i]->text() + QLatin1Char(' ')
-                                                + window.txtValue[i + 2]->accessibleName());
+    std::array<QPushButton *, form::ValueRows - 2> cmdSet{};
+    for (std::size_t i = 0; i < cmdSet.size(); ++i) {
+        cmdSet[i] = button(QStringLiteral("cmdSet_%1").arg(i));
+        if (!cmdSet[i]->isHidden())
+            cmdSet[i]->setAccessibleName(cmdSet[i]->text() + QLatin1Char(' ')
+                                         + txtValue[i + 2]->accessibleName());
+    }
 
-    for (QWidget *lamp : std::initializer_list<QWidget *>{ui.Picture2, ui.imgConnected, ui.ImgYellow,
-                                                          ui.imgNotConnected})
-        lamp->setAccessibleName(ui.imgNotConnected->toolTip());
-    auto *lampDescription = new LampDescription(window, ui.Picture2);
-    for (QLabel *image : {ui.imgConnected, ui.ImgYellow, ui.imgNotConnected})
+    QLabel *const images[] = {label("imgConnected"), label("ImgYellow"), label("imgNotConnected")};
+    QWidget *const lampBox = widget("Picture2");
+    lampBox->setAccessibleName(images[2]->toolTip());
+    for (QLabel *image : images)
+        image->setAccessibleName(images[2]->toolTip());
+    auto *lampDescription = new LampDescription(view, lampBox);
+    for (QLabel *image : images)
         image->installEventFilter(lampDescription);
 
     // The hex boxes are single fields to the user: Tab leaves them.
-    ui.txtCommand->setTabChangesFocus(true);
-    ui.txtState->setTabChangesFocus(true);
+    for (const char *box : {"txtCommand", "txtState"})
+        control<QPlainTextEdit>(form, box)->setTabChangesFocus(true);
 
     // Reading order: the left group top to bottom, then the right groups top
     // to bottom, left to right in each row. Hidden controls keep their place.
     QWidget *const order[] = {
-        ui.Combo1, ui.Combo2, ui.Combo3, ui.Combo4, ui.Combo5, ui.cmdCom, ui.Command1,
-        ui.txtCommand, ui.txtState,
-        ui.txtStationID, ui.txtFunID, ui.txtStartID, ui.txtDataLength,
-        window.txtSetID[0], window.txtSetID[1], ui.cmdChangeID, ui.cmdReadAdd,
-        window.txtValue[0], window.txtValue[1],
-        window.txtValue[2], window.cmdSet[0], window.txtValue[3], window.cmdSet[1],
-        window.txtValue[4], window.cmdSet[2], window.txtValue[5], window.cmdSet[3],
-        window.txtValue[6], window.cmdSet[4], window.txtValue[7], window.cmdSet[5],
-        ui.txtTimerSet, ui.comDoOnce, ui.cmdOneM, ui.cmdStopOnce,
+        widget("Combo1"), widget("Combo2"), widget("Combo3"), widget("Combo4"), widget("Combo5"),
+        widget("cmdCom"), widget("Command1"),
+        widget("txtCommand"), widget("txtState"),
+        widget("txtStationID"), widget("txtFunID"), widget("txtStartID"), widget("txtDataLength"),
+        widget("txtSetID_0"), widget("txtSetID_1"), widget("cmdChangeID"), widget("cmdReadAdd"),
+        txtValue[0], txtValue[1],
+        txtValue[2], cmdSet[0], txtValue[3], cmdSet[1],
+        txtValue[4], cmdSet[2], txtValue[5], cmdSet[3],
+        txtValue[6], cmdSet[4], txtValue[7], cmdSet[5],
+        widget("txtTimerSet"), widget("comDoOnce"), widget("cmdOneM"), widget("cmdStopOnce"),
     };
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
     // Outside a dialog a button takes only Space; autoDefault adds Return and Enter.
-    for (QPushButton *button : window.findChildren<QPushButton *>())
-        button->setAutoDefault(true);
+    for (QPushButton *b : form.findChildren<QPushButton *>())
+        b->setAutoDefault(true);
 }

@@ -1,6 +1,4 @@
 // The device-address group: read the address, and the hidden change.
-#include <QLineEdit>
-
 #include "frmmain.h"
 #include "value_rules.h"
 
@@ -14,7 +12,8 @@ void frmMain::cmdChangeID_Click()
 {
     using ht7250::EntryError;
     const ht7250::AddressChangeEntries entries =
-        ht7250::addressChangeEntries(txtSetID[0]->text().toStdString(), txtSetID[1]->text().toStdString());
+        ht7250::addressChangeEntries(view_.entry(form::Entry::OldAddress).toStdString(),
+                                     view_.entry(form::Entry::NewAddress).toStdString());
     if (entries.error == EntryError::OldNotNumber)
         return showMessage(tr("你输入的原设备地址格式有误!"));
     if (entries.error == EntryError::NewNotNumber)

@@ -83,31 +83,33 @@ private:
     std::function<void()> f_;
 };
 
+// The form's widgets made on the window, then given its look, before the
+// view looks its controls up.
+QWidget &builtForm(QWidget &window, Ui::frmMain &ui)
+{
+    ui.setupUi(&window);
+    applyFormLook(window);
+    return window;
+}
+
 } // namespace
 
 frmMain::frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), MSComm1(*comm), ui(std::make_unique<Ui::frmMain>()),
-      comm_(std::move(comm)), boxes_(boxes)
+      comm_(std::move(comm)), boxes_(boxes), view_(builtForm(*this, *ui))
 {
-    buildForm(*this, *ui);
-    txtValue = {ui->txtValue_0, ui->txtValue_1, ui->txtValue_2, ui->txtValue_3,
-                ui->txtValue_4, ui->txtValue_5, ui->txtValue_6, ui->txtValue_7};
-    cmdSet = {ui->cmdSet_0, ui->cmdSet_1, ui->cmdSet_2, ui->cmdSet_3, ui->cmdSet_4, ui->cmdSet_5};
-    txtSetID = {ui->txtSetID_0, ui->txtSetID_1};
-    // What the replies write and the user may type to send, each with the
-    // button that takes its entry. The readings (rows 0 and 1) have none:
-    // every reply rewrites them, typed into or not.
-    for (std::size_t i = 2; i < txtValue.size(); ++i)
-        holds_.watch(txtValue[i], cmdSet[i - 2]);
-    holds_.watch(txtSetID[0]);
-    holds_.watch(ui->txtStationID);
     fixLists();
     connectControls();
-    makeAccessible(*this);
+    makeAccessible(*this, view_);
     Form_Load();
 }
 
 frmMain::~frmMain() = default;
+
+void frmMain::setUpBareForm(QWidget &form)
+{
+    Ui::frmMain().setupUi(&form);
+}
 
 void frmMain::fixLists()
 {
@@ -137,7 +139,10 @@ void frmMain::connectControls()
     connect(ui->cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(ui->cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
     connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
-    for (int i = 0; i < int(cmdSet.size()); ++i)
+    QPushButton *const cmdSet[] = {ui->cmdSet_0, ui->cmdSet_1, ui->cmdSet_2,
+                                   ui->cmdSet_3, ui->cmdSet_4, ui->cmdSet_5};
+    static_assert(std::size(cmdSet) == ht7250::ParameterButtons);
+    for (int i = 0; i < int(std::size(cmdSet)); ++i)
         connect(cmdSet[i], &QPushButton::clicked, this, [this, i] { cmdSet_Click(i); });
     connect(ui->cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(ui->cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
@@ -158,22 +163,26 @@ void frmMain::refreshPortTips()
 
 void frmMain::chooseItem(QComboBox *combo, int index)
 {
-    combo->setCurrentIndex(index);
     if (combo == ui->Combo1)
-        Combo1_Click();
+        choose(form::List::Port, index);
     else if (combo == ui->Combo2)
+        choose(form::List::Rate, index);
+    else
+        combo->setCurrentIndex(index);
+}
+
+void frmMain::choose(form::List list, int index)
+{
+    (list == form::List::Port ? ui->Combo1 : ui->Combo2)->setCurrentIndex(index);
+    if (list == form::List::Port)
+        Combo1_Click();
+    else
         Combo2_Click();
 }
 
-void frmMain::setLamp(Lamp colour)
-{
-    form::showLamp(*ui, colour);
-}
+void frmMain::setLamp(Lamp colour) { view_.setLamp(colour); }
 
-frmMain::Lamp frmMain::lamp() const
-{
-    return form::shownLamp(*ui);
-}
+frmMain::Lamp frmMain::lamp() const { return view_.lamp(); }
 
 void frmMain::showMessage(const QString &text, const QString &title, MessageBoxes::Icon icon)
 {

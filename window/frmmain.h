@@ -1,27 +1,24 @@
 #pragma once
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <memory>
 
-#include "awaited_reply.h"
-#include "entry_hold.h"
-#include "exchange_view.h"
+#include "form_view.h"
 #include "frames.h"
 #include "ht7250.h"
 #include "message_boxes.h"
+#include "reply_wait.h"
 #include "serial_control.h"
 
 class QComboBox;
-class QLineEdit;
-class QPushButton;
 namespace Ui { class frmMain; }
 
 // The tool's one window: its controls, the state of the run, and one
 // handler per control event. The handlers live in this folder, a file each
 // subsystem: port handling, single read, receive, polling, parameter write,
-// address, start-up, and the one road every request leaves by.
+// address, start-up, and the one road every request leaves by. The form is
+// this class's own: those files read and change it through its view.
 class frmMain : public QWidget
 {
     Q_OBJECT
@@ -31,6 +28,10 @@ public:
     // Runs the load steps before it returns; the window is then ready to show.
     frmMain(std::unique_ptr<SerialControl> comm, MessageBoxes &boxes, QWidget *parent = nullptr);
     ~frmMain() override;
+
+    // The form alone as Designer holds it, made on `form`: every control
+    // shown, with neither the window's look nor its logic.
+    static void setUpBareForm(QWidget &form);
 
     // State of the run. Public so tests can set up a case directly.
     std::int16_t CommNum = 0;
@@ -43,11 +44,6 @@ public:
     std::int16_t ReplyLength = 0;
     std::int32_t CommEventCount = 0;
 
-    // Controls, under their names; indexed groups as arrays.
-    Ui::frmMain &form() { return *ui; }
-    std::array<QLineEdit *, ht7250::FieldCount> txtValue{};
-    std::array<QPushButton *, ht7250::ParameterButtons> cmdSet{};
-    std::array<QLineEdit *, 2> txtSetID{};
     QTimer Timer2;
     SerialControl &MSComm1;
 
@@ -88,27 +84,25 @@ private:
     void showRequestText(const QString &text);
     void connectControls();
     void fixLists();
+    void choose(form::List list, int index);
     void setLamp(Lamp colour);
+    // The open button's one message, also for a rate choice that reopens.
+    void showOpenFailed();
     void showMessage(const QString &text, const QString &title = {},
                      MessageBoxes::Icon icon = MessageBoxes::Icon::None);
     QString settingsText() const;
     void singleRead(bool fromTick);
     // The awaited reply, whole: its values or its address into the fields.
     void decodeReply(const std::uint8_t *b, std::size_t n);
-    // Empties the receive buffer and, after gathering, arms the request's
-    // threshold again.
-    void endGathering(bool rearmed);
     // Receive side armed afresh: nothing gathered counts any more.
     void armReceive(int threshold);
     void refreshPortTips();
 
     std::unique_ptr<Ui::frmMain> ui;
-    EntryHold holds_{this};
     std::unique_ptr<SerialControl> comm_;
     MessageBoxes &boxes_;
-    modbus::AwaitedReply awaited_{}; // how the reply to the last request is told
-    QByteArray gathered_;            // the awaited reply's first bytes, the rest on its way
-    int armedThreshold_ = 0;         // as the last request or port choice armed it
+    form::View view_;
+    ReplyWait wait_;
     int openBoxes_ = 0; // message boxes open now
     QString tickRefusal_; // the message a polling tick showed for a field still wrong
 };

@@ -1,6 +1,4 @@
 // The 设置 buttons: write one register of the sensor at station 250.
-#include <QLineEdit>
-
 #include "frmmain.h"
 #include "value_rules.h"
 
@@ -12,7 +10,7 @@ QString rateChoices()
     QString text;
     for (std::size_t i = 0; i < ht7250::Rates.size(); ++i) {
         if (i > 0)
-            text += i + 1 == ht7250::Rates.size() ? QStringLiteral("或") : QStringLiteral(",");
+            text += i + 1 == ht7250::Rates.size() ? frmMain::tr("或", "between the last two rates: 9600或19200") : QStringLiteral(",");
         text += QString::number(ht7250::Rates[i]);
     }
     return text;
@@ -25,8 +23,7 @@ void frmMain::cmdSet_Click(int index)
     if (index < 0 || index >= ht7250::ParameterButtons)
         return;
     const int row = index + 2; // 设置 n writes the value of row n + 2
-    QLineEdit *field = txtValue[std::size_t(row)];
-    const ht7250::RegisterEntry entry = ht7250::parameterEntry(index, field->text().toStdString());
+    const ht7250::RegisterEntry entry = ht7250::parameterEntry(index, view_.value(row).toStdString());
     switch (entry.error) {
     case ht7250::EntryError::None:
         break;
@@ -41,7 +38,7 @@ void frmMain::cmdSet_Click(int index)
     }
     // The entry is taken: from here on the replies may write the field again.
     // A refused one stays, to be put right.
-    holds_.release(field);
+    view_.takeValue(row);
     sendRequest(modbus::parameterWriteRequest(index, entry.value),
                 {Kind::Service, ht7250::reply::Address, modbus::ServiceReplyThreshold});
 }

@@ -1,13 +1,5 @@
 // The window's port handling: open, close, port and rate choice.
-#include <QComboBox>
-
 #include "frmmain.h"
-#include "ui_frmmain.h"
-
-namespace {
-const char *const OpenFailed = "串口已打开或被占用！";
-const char *const OpenFailedTitle = "出错提示";
-} // namespace
 
 void frmMain::cmdCom_Click()
 {
@@ -24,8 +16,13 @@ void frmMain::cmdCom_Click()
         ok = MSComm1.setPortOpen(true);
     if (!ok) {
         setLamp(Lamp::Red);
-        showMessage(tr(OpenFailed), tr(OpenFailedTitle), MessageBoxes::Icon::Warning);
+        showOpenFailed();
     }
+}
+
+void frmMain::showOpenFailed()
+{
+    showMessage(tr("串口已打开或被占用！"), tr("出错提示"), MessageBoxes::Icon::Warning);
 }
 
 void frmMain::Command1_Click()
@@ -40,7 +37,7 @@ void frmMain::Combo1_Click()
     // Each step's failure is passed over; the next step runs.
     if (MSComm1.portOpen())
         MSComm1.setPortOpen(false);
-    const int chosen = ui->Combo1->currentIndex();
+    const int chosen = view_.chosen(form::List::Port);
     if (chosen < 0) {
         showMessage(tr("请选择端口"));
         return;
@@ -57,17 +54,17 @@ void frmMain::Combo1_Click()
 
 void frmMain::Combo2_Click()
 {
-    const int chosen = ui->Combo2->currentIndex();
+    const int chosen = view_.chosen(form::List::Rate);
     if (chosen < 0)
         return;
-    CommRate = std::int16_t(ui->Combo2->itemText(chosen).toInt());
+    CommRate = std::int16_t(view_.itemText(form::List::Rate, chosen).toInt());
     if (MSComm1.portOpen()) {
         MSComm1.setPortOpen(false);
         MSComm1.setSettings(settingsText());
         // Left closed by a failed reopen: say so, as the open button does.
         if (!MSComm1.setPortOpen(true)) {
             setLamp(Lamp::Red);
-            showMessage(tr(OpenFailed), tr(OpenFailedTitle), MessageBoxes::Icon::Warning);
+            showOpenFailed();
         }
     } else {
         MSComm1.setSettings(settingsText());

@@ -1,7 +1,6 @@
 // The one road every request leaves by, and the frame procedures it uses.
 #include "crc16.h"
 #include "frmmain.h"
-#include "ui_frmmain.h"
 
 void frmMain::Crc16(const modbus::Frame &cmdstring, std::int16_t j)
 {
@@ -18,7 +17,7 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
     if (service) {
         ReplyMode = request.replyMode;
         CmdText.clear();
-        form::emptyReplyBox(*ui);
+        view_.emptyReply();
     }
     // Bytes still waiting belong to an older request; no event while the
     // frame is built.
@@ -29,7 +28,7 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
     Crc16(frame, 5);
     frame[6] = HiByte;
     frame[7] = LoByte;
-    awaited_ = modbus::awaitedReply(frame);
+    wait_.expect(modbus::awaitedReply(frame));
     const QString text = QString::fromStdString(modbus::requestText(frame));
     // Armed before the frame goes out, so a quick reply cannot be missed.
     armReceive(request.threshold);
@@ -52,13 +51,12 @@ void frmMain::sendRequest(modbus::Frame frame, Request request)
 
 void frmMain::armReceive(int threshold)
 {
-    gathered_.clear();
-    armedThreshold_ = threshold;
+    wait_.arm(threshold);
     MSComm1.setRThreshold(threshold);
 }
 
 void frmMain::showRequestText(const QString &text)
 {
     CmdText = text;
-    form::showRequestText(*ui, CmdText);
+    view_.showRequest(CmdText);
 }

@@ -1,9 +1,6 @@
 // The single read behind 单次, also run by every polling tick.
-#include <QLineEdit>
-
 #include "field_number.h"
 #include "frmmain.h"
-#include "ui_frmmain.h"
 
 void frmMain::comDoOnce_Click() { singleRead(false); }
 
@@ -21,16 +18,17 @@ void frmMain::singleRead(bool fromTick)
         showMessage(message);
     };
     // The numeric tests in their order: the register count before the start.
+    // Each message is translated only when it is shown.
     enum { Station, Function, Length, Start };
-    const std::pair<QLineEdit *, const char *> fields[] = {
-        {ui->txtStationID, "你输入的设备地址格式有误!"},
-        {ui->txtFunID, "你输入的功能码格式有误!"},
-        {ui->txtDataLength, "你输入的数据长度格式有误!"},
-        {ui->txtStartID, "你输入的起始地址格式有误!"},
+    const std::pair<form::Entry, const char *> fields[] = {
+        {form::Entry::Station, QT_TR_NOOP("你输入的设备地址格式有误!")},
+        {form::Entry::Function, QT_TR_NOOP("你输入的功能码格式有误!")},
+        {form::Entry::Length, QT_TR_NOOP("你输入的数据长度格式有误!")},
+        {form::Entry::Start, QT_TR_NOOP("你输入的起始地址格式有误!")},
     };
     double entry[std::size(fields)];
     for (std::size_t i = 0; i < std::size(fields); ++i) {
-        const auto number = fieldNumber(fields[i].first->text());
+        const auto number = fieldNumber(view_.entry(fields[i].first));
         if (!number)
             return refuse(tr(fields[i].second));
         entry[i] = *number;
@@ -62,10 +60,10 @@ void frmMain::singleRead(bool fromTick)
 
     if (fromTick)
         tickRefusal_.clear();
-    form::emptyReplyBox(*ui);
-    const qint64 requests = ui->lblCounter->text().toLongLong() + 1;
-    form::showCount(*ui->lblCounter, requests);
-    if (ui->lblErrCounter->text().toLongLong() > requests)
+    view_.emptyReply();
+    const qint64 requests = view_.requestCount() + 1;
+    view_.setRequestCount(requests);
+    if (view_.eventCount() > requests)
         return;
 
     if (!MSComm1.portOpen()) {

@@ -1,19 +1,19 @@
 // The load steps, run once before the window is first shown.
-#include <QComboBox>
-
 #include "frmmain.h"
-#include "ui_frmmain.h"
 
 void frmMain::Form_Load()
 {
-    ui->txtStationID->setText(QStringLiteral("1"));
-    ui->Combo2->clear();
+    using form::Entry;
+    using form::List;
+    view_.setEntry(Entry::Station, QStringLiteral("1"));
+    QStringList rates;
     for (int rate : ht7250::Rates)
-        ui->Combo2->addItem(QString::number(rate));
+        rates << QString::number(rate);
+    view_.setItems(List::Rate, rates);
     CommNum = 1;
-    ui->txtDataLength->setText(QStringLiteral("5"));
+    view_.setEntry(Entry::Length, QStringLiteral("5"));
     CommRate = ht7250::DefaultRate;
-    chooseItem(ui->Combo2, ui->Combo2->findText(QString::number(ht7250::DefaultRate)));
+    choose(List::Rate, view_.find(List::Rate, QString::number(ht7250::DefaultRate)));
 
     MSComm1.setCommPort(1);
     MSComm1.setInputMode(1);
@@ -24,6 +24,6 @@ void frmMain::Form_Load()
     MSComm1.setRThreshold(1);
     MSComm1.setSettings(settingsText());
 
-    chooseItem(ui->Combo1, ui->Combo1->findText(QStringLiteral("COM") + QString::number(CommNum)));
+    choose(List::Port, view_.find(List::Port, QStringLiteral("COM") + QString::number(CommNum)));
     PollEnabled = true;
 }

@@ -218,7 +218,7 @@ for i in range(struct.unpack_from('<H', ico, 4)[0]):
     if ico[offset:offset + size] not in exe:
         sys.exit('ht7250-tool.exe: image %d of ht7250-tool.ico is not among its resources' % i)
 PY
-xpm=$(dirname "$form")/images/ht7250-tool.xpm
+xpm=$(dirname "$form")/../ui/images/ht7250-tool.xpm
 differ=$(compare -metric AE "$installed/ht7250-tool.ico[1]" "$xpm" null: 2>&1) || true
 [ "$differ" = 0 ] || fail "the icon's 32-pixel image is not the window's ($differ pixels differ)"
 say "installed: $(wc -l <"$dir/got") files, shortcut \"$name\""
