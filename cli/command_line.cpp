@@ -80,6 +80,11 @@ void CommandLine::addPort(PortUse use)
                                "/dev/serial/by-id/..., \\\\.\\COM12)"))
              + direction,
          use == PortUse::Repeatable});
+    addRs485();
+}
+
+void CommandLine::addRs485()
+{
 #ifndef _WIN32
     add({QStringLiteral("rs485"), {},
          QStringLiteral("put the port's driver in the kernel's RS-485 mode (RTS on while sending), for an on-board "
@@ -128,12 +133,20 @@ int CommandLine::refuse(const QString &message) const
     return fail(Usage, message, QStringLiteral("(see ht7250 %1 --help)").arg(command_));
 }
 
+std::optional<long long> wholeNumberIn(const QString &text, long long lo, long long hi)
+{
+    bool ok = decimalDigits(text) && text.size() <= 18;
+    const long long v = ok ? text.toLongLong(&ok) : 0;
+    if (!ok || v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
 std::optional<long long> CommandLine::wholeNumber(const QString &name, long long lo, long long hi)
 {
     const QString text = value(name);
-    bool ok = decimalDigits(text) && text.size() <= 18;
-    const long long v = ok ? text.toLongLong(&ok) : 0;
-    if (!ok || v < lo || v > hi) {
+    const std::optional<long long> v = wholeNumberIn(text, lo, hi);
+    if (!v) {
         refuse(QStringLiteral("--%1 wants a whole number from %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(text));
         return std::nullopt;
     }

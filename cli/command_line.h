@@ -13,6 +13,10 @@ namespace cli {
 // What is wrong with a refused entry, after its name: "'12a' is not a number ...".
 QString entryMessage(ht7250::EntryError error);
 
+// A whole number in [lo, hi] as the command line takes one: decimal digits
+// and nothing else (no sign, point, exponent or blank).
+std::optional<long long> wholeNumberIn(const QString &text, long long lo, long long hi);
+
 // One subcommand's command line: its options, its help text, and the
 // checks of the values the subcommands share. A refused command line ends
 // the run with exit 2 before anything is opened or sent.
@@ -36,6 +40,8 @@ public:
     // The options most subcommands take, with their checks.
     enum class PortUse { Required, Optional, Repeatable };
     void addPort(PortUse use = PortUse::Required);
+    // --rs485 (Linux), which addPort() adds too.
+    void addRs485();
     void addRate(const QString &help = {});
     void addStation();
     // --timeout (unless Refused: a command whose old --timeout meant another

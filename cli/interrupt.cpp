@@ -1,5 +1,6 @@
 #include "interrupt.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -92,6 +93,13 @@ void LoopWait::end()
 #ifdef _WIN32
     loop_.quit();
 #endif
+}
+
+void LoopWait::endFromElsewhere()
+{
+    end();
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->interrupt();
 }
 
 void pauseUnlessInterrupted(int ms)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <atomic>
 #ifdef _WIN32
 #include <QEventLoop>
 #endif
@@ -15,6 +16,7 @@ class Interrupt : public QObject
 public:
     static Interrupt &instance();
     void install();
+    // From any thread: the pollers of publish look at it.
     bool requested() const { return requested_; }
 
 signals:
@@ -24,7 +26,7 @@ private:
     Interrupt() = default;
     void raise();
 
-    bool requested_ = false;
+    std::atomic<bool> requested_{false};
     bool installed_ = false;
 };
 
@@ -39,6 +41,10 @@ class LoopWait
 public:
     void run();
     void end();
+    // end() from an event another thread posted (its signal, queued): the
+    // dispatcher, which delivers such events before it sleeps, would
+    // otherwise sleep on until its next event.
+    void endFromElsewhere();
 
 private:
     bool ended_ = false;

@@ -6,11 +6,10 @@
 
 namespace cli {
 
-namespace {
+const char *const ReadingKeys[ReadingRegisters] = {"temperature", "humidity", "temp_offset", "hum_offset",
+                                                   "baud_rate"};
 
-// In the order a reading has them.
-const char *const ValueKeys[ReadingRegisters] = {"temperature", "humidity", "temp_offset", "hum_offset",
-                                                 "baud_rate"};
+namespace {
 
 JsonLine sourceJson(const Source &from)
 {
@@ -38,7 +37,7 @@ JsonLine readingJson(const Source &from, const Reading &r)
     JsonLine json = sourceJson(from);
     QList<long long> words;
     for (int i = 0; i < ReadingRegisters; ++i) {
-        json.number(QLatin1String(ValueKeys[i]), r.text[std::size_t(i)]);
+        json.number(QLatin1String(ReadingKeys[i]), r.text[std::size_t(i)]);
         words << r.words[std::size_t(i)];
     }
     // As they came: a value shown as 0.00 may be the word 0xFFFF, no reading.
@@ -48,7 +47,7 @@ JsonLine readingJson(const Source &from, const Reading &r)
 JsonLine failedJson(const Source &from)
 {
     JsonLine json = sourceJson(from);
-    for (const char *key : ValueKeys)
+    for (const char *key : ReadingKeys)
         json.null(QLatin1String(key));
     return json.null(QStringLiteral("registers"));
 }
@@ -75,7 +74,9 @@ QString localTimeStamp()
     return QString::fromLatin1(stamp.data(), qsizetype(stamp.size()));
 }
 
-void appendLocalTimeStamp(std::string &out)
+void appendLocalTimeStamp(std::string &out) { appendLocalTimeStamp(out, std::chrono::system_clock::now()); }
+
+void appendLocalTimeStamp(std::string &out, std::chrono::system_clock::time_point now)
 {
     // By the C library, not QDateTime, whose formatting and local-time
     // conversion were a third of a read's instructions; and the date, the
@@ -84,7 +85,6 @@ void appendLocalTimeStamp(std::string &out)
     static std::time_t minuteShown = -1;
     static char prefix[64]; // "2026-05-04T14:03:"
     static char offsetText[16]; // "+02:00"
-    const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm local{};

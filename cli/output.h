@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 #include "json_line.h"
 #include "port_name.h"
@@ -14,6 +15,10 @@ struct Source {
     int rate = 0;
     int station = 0;
 };
+
+// The JSON keys of a reading's values, in the order a reading has them:
+// temperature, humidity, temp_offset, hum_offset, baud_rate.
+extern const char *const ReadingKeys[ReadingRegisters];
 
 // For people: "COM1 (/dev/ttyUSB0), 9600 baud, station 1: 25.34 ℃, ..."
 QString readingLine(const Source &from, const Reading &r);
@@ -35,5 +40,8 @@ QStringList readingCsvRow(const QString &time, const Source &from, const Reading
 QString localTimeStamp();
 // The same, at the end of `out`.
 void appendLocalTimeStamp(std::string &out);
+// The same for another time. One thread at a time, as the above: both keep
+// the minute's text between calls.
+void appendLocalTimeStamp(std::string &out, std::chrono::system_clock::time_point time);
 
 } // namespace cli

@@ -98,9 +98,13 @@ Session::Session(Port port, SessionOptions options)
         }
         wait_->loop.end();
     });
+    // Raised on the main thread; a session on another (publish's pollers)
+    // gets it as a posted event.
     QObject::connect(&Interrupt::instance(), &Interrupt::raised, timeout_.get(), [this] {
-        if (wait_)
+        if (wait_) {
             wait_->finish(Outcome::Interrupted);
+            wait_->loop.endFromElsewhere();
+        }
     });
     control_->setOnComm([this] {
         Wait *w = wait_;
