@@ -22,6 +22,7 @@ const cli::Command Commands[] = {
     {"calibrate", cli::runCalibrate, "settle beside a reference, write the offsets and check them"},
     {"check", cli::runCheck, "settle beside a reference and judge the sensor as found, writing nothing"},
     {"certificate", nullptr, "write the calibration certificate of a record, as PDF and HTML", "ht7250-certificate"},
+    {"publish", nullptr, "read a rig of sensors, to MQTT, Prometheus or stdout", "ht7250-publish"},
 };
 
 QString generalHelp()

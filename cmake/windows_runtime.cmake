@@ -1,7 +1,16 @@
-# Where the DLLs of a Windows program of this build come from: Qt's, and the
-# compiler's own runtime (libstdc++, libgcc, winpthreads). The Wine runs of
-# the tests take them from here, and the package takes what the tool imports.
-set(HT_WINDOWS_DLL_DIRS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
+# What ht7250 publish needs beside Qt: libmosquitto, OpenSSL and
+# cpp-httplib, which packaging/windows/build-publish-deps.sh builds into a
+# prefix and prints it.
+set(HT_WINDOWS_DEPS "" CACHE PATH "the prefix packaging/windows/build-publish-deps.sh prints")
+if(NOT HT_WINDOWS_DEPS)
+    message(FATAL_ERROR "give -DHT_WINDOWS_DEPS=<the prefix packaging/windows/build-publish-deps.sh prints>")
+endif()
+
+# Where the DLLs of a Windows program of this build come from: Qt's, the
+# compiler's own runtime (libstdc++, libgcc, winpthreads) and publish's
+# libraries. The Wine runs of the tests take them from here, and the
+# package takes what the tool imports.
+set(HT_WINDOWS_DLL_DIRS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS} ${HT_WINDOWS_DEPS}/bin)
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)

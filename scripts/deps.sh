@@ -13,8 +13,11 @@
 HT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 HT_LOGS=${HT_LOGS:-$HT_ROOT/build-logs}
 
-# What compiling the tool and the simulator needs.
-COMPILE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev)
+# What compiling the tool and the simulator needs, and the companion's
+# publish library: libmosquitto, the MQTT client, and cpp-httplib for
+# /metrics (pkg-config finds it).
+COMPILE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev
+    libmosquitto-dev libcpp-httplib-dev pkg-config)
 # What the window needs to show its texts: Liberation, which stands in for
 # Arial, and the form's CJK face (57 MB of the download).
 FONT_PACKAGES=(fonts-liberation2 fonts-noto-cjk)
@@ -26,6 +29,10 @@ TEST_PACKAGES=(mbpoll python3-pymodbus python3-serial-asyncio socat locales)
 # The calibration certificate read back as a PDF reader reads it, and the
 # CJK face whose glyphs its text layer maps back to the right characters.
 TEST_PACKAGES+=(poppler-utils fonts-wqy-microhei)
+# ht7250 publish against a real broker and a real Prometheus: mosquitto and
+# its clients, Prometheus and promtool, curl to scrape, openssl for the TLS
+# test's certificates.
+TEST_PACKAGES+=(mosquitto mosquitto-clients prometheus curl openssl)
 # The install and package checks: desktop-entry validator, lintian, dpkg-shlibdeps.
 TEST_PACKAGES+=(desktop-file-utils lintian dpkg-dev)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
@@ -43,7 +50,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis osslsigncode openssl py
 # as a peer, callgrind, strace and perf for the system calls and
 # instructions an exchange, matplotlib for the plot of the long run.
 BENCH_PACKAGES=(python3 libx11-dev pkg-config cutecom xvfb xdotool x11-utils valgrind strace linux-perf
-    python3-matplotlib)
+    python3-matplotlib mosquitto)
 # Its peers: without them the bench runs, and their rows say "not measured".
 BENCH_PEER_PACKAGES=(libmodbus-dev mbpoll)
 

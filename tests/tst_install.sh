@@ -35,11 +35,15 @@ if [ "${2:-}" = deb ]; then
     deb=$(ls "$tmp"/ht7250-tool_*.deb)
     expect "lintian finds no error" lintian --fail-on error "$deb"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins fonts-noto-cjk libc6; do
+    for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libcpp-httplib0.11 libmosquitto1 qt6-qpa-plugins \
+        fonts-noto-cjk libc6; do
         expect "depends on $p" grep -qE "(^|, )$p( |,|$)" <<<"$depends"
     done
     dpkg-deb -x "$deb" "$tmp/root"
     root=$tmp/root/usr
+    # The publish service is the administrator's to enable, an instance a rig.
+    dpkg-deb -e "$deb" "$tmp/control"
+    expect "the package enables no service" test ! -e "$tmp/control/postinst" -a ! -e "$tmp/root/etc/systemd"
 else
     root=$tmp/usr
     if ! out=$(cmake --install "$build" --prefix "$root" 2>&1); then
@@ -63,6 +67,24 @@ certificate=$(find "$root/lib" -name ht7250-certificate.so)
 expect "the certificate's library is installed" test -f "$certificate"
 expect "the certificate's library finds Qt by the system's paths" no_runpath "$certificate"
 expect "ht7250 certificate runs from the tree" "$root/bin/ht7250" certificate --help
+publish=$(find "$root/lib" -name ht7250-publish.so)
+expect "the publish library is installed" test -f "$publish"
+expect "the publish library finds Qt by the system's paths" no_runpath "$publish"
+expect "ht7250 publish runs from the tree" "$root/bin/ht7250" publish --help
+unit=$root/lib/systemd/system/ht7250-publish@.service
+expect "the publish service's template unit is installed" test -f "$unit"
+# systemd's own check, on an instance whose program is the tree's.
+verifies() {
+    local dir out
+    dir=$(mktemp -d -p "$tmp")
+    sed "s|/usr/bin/ht7250|$root/bin/ht7250|" "$unit" > "$dir/ht7250-publish@rig1.service"
+    out=$(systemd-analyze verify --man=no "$dir/ht7250-publish@rig1.service" 2>&1) && [ -z "$out" ] || { echo "$out"; false; }
+}
+expect "systemd finds nothing wrong with the unit" verifies
+expect "the service reads /etc/ht7250/publish-<name>.conf" grep -qx 'EnvironmentFile=/etc/ht7250/publish-%i.conf' "$unit"
+no_root_but_dialout() { grep -qx 'DynamicUser=yes' "$1" && grep -qx 'SupplementaryGroups=dialout' "$1" && ! grep -q '^User=' "$1"; }
+expect "the service runs as a user of its own, with dialout" no_root_but_dialout "$unit"
+expect "the service's example arguments are in the docs" grep -q '^ARGS=--sensor ' "$root/share/doc/ht7250-tool/examples/publish.conf"
 # man's own check of the page, as lintian runs it.
 man_clean() { local out; out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null) && [ -z "$out" ] || { echo "$out"; false; }; }
 expect "ht7250's manual page renders without warnings" man_clean "$root/share/man/man1/ht7250.1.gz"

@@ -12,11 +12,8 @@
 # interrupted run leaves none, and the next run resumes the build.
 #
 # The source: Debian's own qt6-base of the version the host's Qt tools have
-# (the cross build runs the host's moc, rcc and uic, which must match).
-# apt-get source fetches it through a private sources list and state
-# directory, so apt checks it against the archive's signed index as it does
-# for the system's packages, while the system's apt configuration, its
-# package lists included, stays as it is (no deb-src entry is added there).
+# (the cross build runs the host's moc, rcc and uic, which must match),
+# fetched by debian_source (debian-source.sh).
 #
 # The prefix keeps that source package (the .dsc and its tarballs) in
 # source/, with the options below in source/BUILD-OPTIONS.txt: whoever ships
@@ -25,6 +22,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts/deps.sh"
+. "$ROOT/packaging/windows/debian-source.sh"
 
 say() { echo "build-qt: $*" >&2; }
 
@@ -83,33 +81,7 @@ work=$cache/work-qt-$key
 mkdir -p "$cache"
 # The source package, fetched once for the version and kept.
 download=$cache/source-qt6-base-$version
-fetch_source() {
-    [ -f "$download/.complete" ] && return
-    rm -rf "$download" "$work/apt"
-    mkdir -p "$download" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-    # The same archive and suite the host's Qt tools came from.
-    local uri= suite_component= suite component keyring signed=
-    read -r uri suite_component < <(apt-cache madison qt6-base-dev-tools \
-        | awk -F' [|] ' -v v="$version" '$2 == v { print $3; exit }') || true
-    suite=${suite_component%%/*}
-    component=${suite_component#*/}
-    component=${component%% *}
-    [ -n "$uri" ] && [ -n "$suite" ] || { say "no archive serves qt6-base-dev-tools $version"; exit 1; }
-    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    [ -f "$keyring" ] && signed="[signed-by=$keyring] "
-    echo "deb-src $signed$uri $suite $component" > "$work/apt/sources.list"
-    say "fetching qt6-base $version from $uri $suite"
-    local APT=(apt-get -q
-         -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=-
-         -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
-         -o APT::Sandbox::User="$(id -un)")
-    "${APT[@]}" update >&2
-    # apt checks the files against the signed index, dpkg-source against the .dsc.
-    (cd "$download" && "${APT[@]}" source --download-only "qt6-base=$version" >&2)
-    ls "$download"/qt6-base_*.dsc >/dev/null 2>&1 || { say "apt-get source gave no .dsc"; exit 1; }
-    rm -rf "$work/apt"
-    touch "$download/.complete"
-}
+fetch_source() { debian_source qt6-base "$version" qt6-base-dev-tools "$download" "$work/apt"; }
 # The source package and how it was built, in the prefix.
 keep_source() {
     [ -f "$prefix/source/.complete" ] && return

@@ -17,8 +17,8 @@
 # DLLs the package ships.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -eq 6 ] || { echo "usage: $0 BUILD_DIR NAME DESKTOP_ENTRY LICENSE QT_PREFIX CXX" >&2; exit 2; }
-build=$1 name=$2 desktop=$3 license=$4 qt=$5 cxx=$6
+[ $# -eq 7 ] || { echo "usage: $0 BUILD_DIR NAME DESKTOP_ENTRY LICENSE QT_PREFIX CXX DEPS_PREFIX" >&2; exit 2; }
+build=$1 name=$2 desktop=$3 license=$4 qt=$5 cxx=$6 deps=$7
 : "${HT_VERSION:?HT_VERSION names the version}" "${HT_PUBLISHER:?HT_PUBLISHER names the publisher}"
 : "${HT_COPYRIGHT:?HT_COPYRIGHT names the copyright}"
 fail() { echo "package: $*" >&2; exit 1; }
@@ -42,6 +42,13 @@ origin() { # file
     [ -n "$pkg" ] || fail "no Debian package has $path"
     echo "$pkg $(dpkg-query -W -f='${Version}' "$pkg")"
 }
+# publish's libraries (build-publish-deps.sh): each source package's version.
+deps_source=$deps/source
+[ -f "$deps_source/BUILD-OPTIONS.txt" ] || fail "$deps has no source/ (build-publish-deps.sh puts the source packages there)"
+source_version() { sed -n 's/^Version: //p' "$deps_source/$1"_*.dsc; }
+mosquitto_version=$(source_version mosquitto)
+openssl_version=$(source_version openssl)
+httplib_version=$(source_version cpp-httplib)
 gcc=$(origin "$("$cxx" -print-file-name=libstdc++-6.dll)")
 mingw=$(origin "$("$cxx" -print-file-name=libwinpthread-1.dll)")
 read -r gcc_pkg gcc_version <<<"$gcc"
@@ -53,12 +60,22 @@ sed -e "s|@VERSION@|$HT_VERSION|g" -e "s|@QT_VERSION@|$qt_version|g" \
     -e "s|@QT_SOURCE@|$name-qt-source|g" \
     -e "s|@MINGW_VERSION@|Debian's $mingw_pkg $mingw_version|g" \
     -e "s|@GCC_VERSION@|${gcc_version%%-*} (Debian's $gcc_pkg $gcc_version)|g" \
+    -e "s|@MOSQUITTO_VERSION@|$mosquitto_version|g" -e "s|@OPENSSL_VERSION@|$openssl_version|g" \
+    -e "s|@HTTPLIB_VERSION@|$httplib_version|g" \
     "$here/THIRD-PARTY-NOTICES.txt" >"$stage/THIRD-PARTY-NOTICES.txt"
 cp /usr/share/common-licenses/LGPL-3 "$licenses/LGPL-3.0.txt"
 cp /usr/share/common-licenses/GPL-3 "$licenses/GPL-3.0.txt"
 tar -xJOf "$qt_source"/qt6-base_*.debian.tar.xz debian/copyright >"$licenses/qt6-base-copyright.txt"
 cp "/usr/share/doc/$mingw_pkg/copyright" "$licenses/mingw-w64-copyright.txt"
 cp "/usr/share/doc/$gcc_pkg/copyright" "$licenses/gcc-copyright.txt"
+# A file of a source package's tarball, and Debian's copyright record of it.
+from_tarball() { tar -xOf "$(ls "$deps_source/$1"_*.orig.tar.*z | head -n1)" --wildcards "*/$2"; }
+for p in mosquitto openssl cpp-httplib; do
+    tar -xJOf "$deps_source/$p"_*.debian.tar.xz debian/copyright >"$licenses/$p-copyright.txt"
+done
+from_tarball mosquitto edl-v10 >"$licenses/EDL-1.0.txt"
+from_tarball cpp-httplib LICENSE >"$licenses/cpp-httplib-LICENSE.txt"
+cp /usr/share/common-licenses/Apache-2.0 "$licenses/Apache-2.0.txt"
 sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' \
     "$licenses/gcc-copyright.txt" >"$licenses/GCC-exception-3.1.txt"
 grep -q 'license of GCC\.$' "$licenses/GCC-exception-3.1.txt" ||

@@ -21,6 +21,10 @@ prefix_file=$HT_LOGS/qt-windows-prefix
 run_stage "Qt for Windows (built once, then reused)" "$HT_LOGS/qt-windows.log" \
     sh -c '"$1" >"$2"' sh "$ROOT/packaging/windows/build-qt.sh" "$prefix_file"
 qt=$(cat "$prefix_file")
+deps_file=$HT_LOGS/publish-deps-windows-prefix
+run_stage "publish's libraries for Windows (built once, then reused)" "$HT_LOGS/publish-deps-windows.log" \
+    sh -c '"$1" >"$2"' sh "$ROOT/packaging/windows/build-publish-deps.sh" "$deps_file"
+deps=$(cat "$deps_file")
 
 build_tree "$ROOT/build" RelWithDebInfo --target ht7250-sim
 
@@ -29,7 +33,7 @@ win=$ROOT/build-windows
 run_stage "Configure build-windows/" "$log" \
     cmake -S "$ROOT" -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$qt" \
+    -DCMAKE_PREFIX_PATH="$qt" -DHT_WINDOWS_DEPS="$deps" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DHT_HOST_SIM="$ROOT/build/sim/ht7250-sim"
 run_stage "Cross-compile build-windows/" "$log" cmake --build "$win" -j "$(nproc)"
