@@ -3,13 +3,15 @@
 bare Qt window, the paint floor (the tool's own form making an exchange's
 widget changes, with no serial port) and Qt's serial layer alone, all against
 ht7250-sim on pseudo-terminals, under an Xvfb of its own; then the companion,
-ht7250, against libmodbus and mbpoll (companion.py). Every figure is taken in
+ht7250, against libmodbus and mbpoll (companion.py), and ht7250 publish on a
+line of eight simulated stations (publish.py). Every figure is taken in
 each of several rounds, both sides of a ratio in the same round, and each
 ratio is the median of the rounds' with their spread. bench/run.sh builds
 what it needs and calls this.
 
   bench.py BUILD_DIR                 the tables
   bench.py BUILD_DIR --companion     the companion's table alone
+  bench.py BUILD_DIR --publish       ht7250 publish's table alone
   bench.py BUILD_DIR --profile       callgrind of the round trip
   bench.py BUILD_DIR --syscalls      system calls and instructions an exchange,
                                      written into docs/performance.md
@@ -317,6 +319,7 @@ def compare(a_path, b_path):
 
 def tables(args, env, work):
     from companion import CompanionBench, companion_table
+    from publish import PublishBench, publish_table
     build, size = args.build, SIZES["quick" if args.quick else "full"]
     sim_program = build / "sim/ht7250-sim"
     rounds = Rounds()
@@ -329,6 +332,7 @@ def tables(args, env, work):
     config = Path(work) / "cutecom"
     config.mkdir()
     companion = CompanionBench(build, env, work, args.quick)
+    publish = PublishBench(build, env, work, args.quick)
     memory = None
     for i in range(args.rounds):
         rounds.start()
@@ -344,9 +348,12 @@ def tables(args, env, work):
         polling(build, env, work, size, rounds, checks)
         progress("the companion ...")
         companion.round(rounds)
+        progress("ht7250 publish ...")
+        publish.round(rounds)
     window, results = window_tables(rounds, memory, checks, size)
     cli, cli_results = companion_table(rounds, companion)
-    return window, cli, results + cli_results
+    pub, pub_results = publish_table(rounds, publish)
+    return window, cli, pub, results + cli_results + pub_results
 
 
 def header(args):
@@ -364,6 +371,7 @@ def main():
     parser.add_argument("build", type=Path, nargs="?")
     parser.add_argument("--profile", action="store_true", help="callgrind of the round trip")
     parser.add_argument("--companion", action="store_true", help="the companion's table alone")
+    parser.add_argument("--publish", action="store_true", help="ht7250 publish's table alone")
     parser.add_argument("--syscalls", action="store_true",
                         help="system calls and instructions an exchange, into docs/performance.md")
     parser.add_argument("--growth", type=float, nargs="?", const=60.0, metavar="MINUTES",
@@ -383,16 +391,19 @@ def main():
     env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "HT7250_COM1")}
     started = time.time()
 
-    if args.companion:
+    if args.companion or args.publish:
         from companion import CompanionBench, companion_table
+        from publish import PublishBench, publish_table
+        bench_class, table_of, what = ((CompanionBench, companion_table, "the companion") if args.companion
+                                       else (PublishBench, publish_table, "ht7250 publish"))
         with tempfile.TemporaryDirectory(prefix="ht-bench-") as work:
             print(header(args), flush=True)
-            rounds, companion = Rounds(), CompanionBench(args.build, env, work, args.quick)
+            rounds, bench = Rounds(), bench_class(args.build, env, work, args.quick)
             for i in range(args.rounds):
-                progress(f"round {i + 1} of {args.rounds}: the companion ...")
+                progress(f"round {i + 1} of {args.rounds}: {what} ...")
                 rounds.start()
-                companion.round(rounds)
-            text, results = companion_table(rounds, companion)
+                bench.round(rounds)
+            text, results = table_of(rounds, bench)
             print(f"- After the run: {load()}\n")
             print(text)
         record(results, args, started)
@@ -414,11 +425,13 @@ def main():
             return growth(args.build, env, work, args.growth)
 
         print(header(args), flush=True)
-        window, cli, results = tables(args, env, work)
+        window, cli, pub, results = tables(args, env, work)
         print(f"- After the run: {load()}\n")
         print(window)
         print("\nThe command-line companion, `ht7250`, against the same simulator:\n")
         print(cli)
+        print("\n`ht7250 publish` on a line of eight simulated stations with line timing:\n")
+        print(pub)
         print("\nEvery goal:\n")
         print(goals_table(results))
     record(results, args, started)
