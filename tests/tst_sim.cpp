@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -342,7 +343,8 @@ void TstSim::lineTiming()
     const double character = 10000.0 / rate; // ms
     const double firstDue = 9 * character + turnaroundMs.toDouble();
     const double spreadDue = 14 * character;
-    for (int round = 0; round < 3; ++round) {
+    double best = 1e9; // the least disturbed of the rounds
+    for (int round = 0; round < 5; ++round) {
         QElapsedTimer clock;
         clock.start();
         QVERIFY(line.send(ReadFive));
@@ -353,15 +355,18 @@ void TstSim::lineTiming()
         QCOMPARE(hex(first + rest), hex(ReplyFive));
         const QString said = QStringLiteral("first byte after %1 ms (due %2), the rest over %3 ms (due %4)")
                                  .arg(latency).arg(firstDue).arg(spread).arg(spreadDue);
-        // Never early; late only by a loaded machine's scheduling, a byte
-        // closer to the one before by half a character at most.
+        // Neither the first byte nor the last ever early; late only by a
+        // loaded machine's scheduling, here or in the simulator.
         QVERIFY2(latency >= firstDue - 0.2 && latency + spread >= firstDue + spreadDue - 0.2, qPrintable(said));
         // A loaded machine may take the first byte late, and then sees the
         // rest closer together than they came, by as much as it was late.
         const double late = std::max(0.0, latency - firstDue);
         QVERIFY2(spread >= spreadDue - character / 2 - late - 0.2, qPrintable(said));
-        QVERIFY2(latency + spread <= 1.5 * (firstDue + spreadDue) + 50, qPrintable(said));
+        best = std::min(best, latency + spread);
     }
+    // Not slower than the line either, in a round the machine left alone:
+    // a busy one only ever delays.
+    QVERIFY2(best <= 1.2 * (firstDue + spreadDue) + 5, qPrintable(QString::number(best)));
 }
 
 void TstSim::noiseFollowsItsSeed()
