@@ -6,9 +6,6 @@
 
 namespace cli {
 
-const char *const ReadingKeys[ReadingRegisters] = {"temperature", "humidity", "temp_offset", "hum_offset",
-                                                   "baud_rate"};
-
 namespace {
 
 JsonLine sourceJson(const Source &from)
@@ -37,7 +34,7 @@ JsonLine readingJson(const Source &from, const Reading &r)
     JsonLine json = sourceJson(from);
     QList<long long> words;
     for (int i = 0; i < ReadingRegisters; ++i) {
-        json.number(QLatin1String(ReadingKeys[i]), r.text[std::size_t(i)]);
+        json.number(QLatin1String(ht7250::Registers[i].name), r.text[std::size_t(i)]);
         words << r.words[std::size_t(i)];
     }
     // As they came: a value shown as 0.00 may be the word 0xFFFF, no reading.
@@ -47,8 +44,8 @@ JsonLine readingJson(const Source &from, const Reading &r)
 JsonLine failedJson(const Source &from)
 {
     JsonLine json = sourceJson(from);
-    for (const char *key : ReadingKeys)
-        json.null(QLatin1String(key));
+    for (int i = 0; i < ReadingRegisters; ++i)
+        json.null(QLatin1String(ht7250::Registers[i].name));
     return json.null(QStringLiteral("registers"));
 }
 

@@ -16,10 +16,6 @@ struct Source {
     int station = 0;
 };
 
-// The JSON keys of a reading's values, in the order a reading has them:
-// temperature, humidity, temp_offset, hum_offset, baud_rate.
-extern const char *const ReadingKeys[ReadingRegisters];
-
 // For people: "COM1 (/dev/ttyUSB0), 9600 baud, station 1: 25.34 ℃, ..."
 QString readingLine(const Source &from, const Reading &r);
 // The keys port, device, rate, station, temperature, humidity,

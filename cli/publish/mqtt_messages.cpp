@@ -5,7 +5,6 @@
 #include <QJsonObject>
 
 #include "json_line.h"
-#include "output.h"
 #include "ht7250.h"
 
 namespace publish {
@@ -89,7 +88,7 @@ MqttMessage stateMessage(const MqttNames &names, const Sensor &sensor, const QSt
     cli::JsonLine json;
     json.string(QStringLiteral("time"), time);
     for (int i = 0; i < cli::ReadingRegisters; ++i)
-        json.number(QLatin1String(cli::ReadingKeys[i]), r.text[std::size_t(i)]);
+        json.number(QLatin1String(ht7250::Registers[i].name), r.text[std::size_t(i)]);
     // A measurement a read: not kept by the broker, where it would outlive its time.
     return {names.state(sensor), json.text().toUtf8(), 0, false};
 }
