@@ -72,7 +72,7 @@ def publish_cost(build, env, work, stations):
     if r1 - r0 < stations:
         fail(f"publish with {stations} stations made {r1 - r0} reads")
     return {"stations": stations, "reads": r1 - r0, "cpu_us": (c1 - c0) / (r1 - r0) * 1e6,
-            "cpu_pct": 100 * (c1 - c0) / PUBLISH_S}
+            "round_us": (c1 - c0) / (r1 - r0) * stations * 1e6, "cpu_pct": 100 * (c1 - c0) / PUBLISH_S}
 
 
 def fitted_change(xs, ys):
@@ -149,12 +149,12 @@ def growth(build, env, work, minutes):
              f"{fitted_change(xs, [s['cpu_pct'] for s in samples]):+.2f} points |",
              f"| resident memory | {rss[0]:.1f} MiB | {rss[-1]:.1f} MiB | {statistics.median(rss):.1f} MiB | "
              f"{fitted_change(xs, rss):+.2f} MiB |",
-             "", f"{sum(s['exchanges'] for s in samples):,} exchanges in {minutes} minutes."]
+             "", f"{sum(s['exchanges'] for s in samples):,} exchanges in {minutes} minute{'s' if minutes > 1 else ''}."]
     if published:
         lines += ["", f"| `ht7250 publish`, one line, `--interval {PUBLISH_INTERVAL_MS}`, {PUBLISH_S} s | "
-                  "reads | CPU per read | CPU, share of a core |", "|---|---|---|---|"]
+                  "reads | CPU per read | CPU per round | CPU, share of a core |", "|---|---|---|---|---|"]
         lines += [f"| {p['stations']} station{'s' if p['stations'] > 1 else ''} | {p['reads']:,} | "
-                  f"{p['cpu_us']:.0f} µs | {p['cpu_pct']:.2f} % |" for p in published]
+                  f"{p['cpu_us']:.0f} µs | {p['round_us']:.0f} µs | {p['cpu_pct']:.2f} % |" for p in published]
     else:
         lines += ["", f"`ht7250 publish` with 1, 8 and 32 stations: not measured: {why}."]
     lines.append(END)
