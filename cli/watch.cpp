@@ -190,12 +190,16 @@ int runWatch(const QStringList &args)
     // a reader that went away wants nothing more.
     if (stdoutReaderGone())
         return Done;
-    if (line.json() || !stdoutFailure().isEmpty() || !printOut(summary))
-        printErr(summary);
-    if (!recordFailure.isEmpty())
+    const bool toStdout = !line.json() && stdoutFailure().isEmpty() && printOut(summary);
+    if (!recordFailure.isEmpty()) {
+        if (!toStdout)
+            printErr(summary);
         return failSaid(WriteFailed, recordFailure);
+    }
     if (failed > 0)
-        return failSaid(Failed, summary);
+        return toStdout ? failSaid(Failed, summary) : fail(Failed, summary);
+    if (!toStdout)
+        printErr(summary);
     return Done;
 }
 

@@ -67,6 +67,18 @@ private slots:
                                         << QStringList{"set", "--port", "%P", "hum-offset", "1"} << 1 << "the address read to station 250: no answer; nothing written";
         QTest::newRow("set, another station") << plain << QStringList{"set", "--port", "%P", "--station", "9", "temp-offset", "2"} << 1
                                               << "station 250 is answered by the sensor at address 1, not 9 (--station); nothing written";
+        QTest::newRow("find") << plain << QStringList{"find", "--port", "%P"} << 0 << "9600 baud, station 1: 25.34";
+        QTest::newRow("find, nothing sound") << QStringList{"--fault", "silent"} << QStringList{"find", "--port", "%P", "--rate", "9600"} << 1
+                                             << "no sensor answered at 9600 baud";
+        QTest::newRow("find, rate 96e2") << plain << QStringList{"find", "--port", "%P", "--rate", "96e2"} << 2 << "--rate '96e2' is not a rate";
+        QTest::newRow("find, no such port") << plain << QStringList{"find", "--port", "/dev/ht7250-none"} << 3
+                                            << "cannot open /dev/ht7250-none: port absent";
+        QTest::newRow("ports") << plain << QStringList{"ports", "--json"} << 0 << "\"missing\":";
+        QTest::newRow("watch, a read failed") << plain << QStringList{"watch", "--port", "%P", "--count", "1", "--station", "9"} << 1
+                                              << "1 reads sent, 0 answered, 1 failed (100.0% lost)";
+        QTest::newRow("watch, a record that cannot be made") << plain
+            << QStringList{"watch", "--port", "%P", "--count", "1", "--csv", "/ht7250-none/rec.csv"} << 4
+            << "cannot write /ht7250-none/rec.csv: No such file or directory";
         QTest::newRow("address, no answer") << QStringList{"--fault", "silent"} << QStringList{"address", "--port", "%P"} << 1 << "no answer";
         // Bad usage and values out of range: nothing goes out.
         QTest::newRow("offset 10.01") << plain << QStringList{"set", "--port", "%P", "temp-offset", "10.01"} << 2 << "an offset is -10 to 10";
@@ -150,13 +162,15 @@ private slots:
         e.remove(QStringLiteral("HT7250_COM25"));
         const CliRun r = runCli(args, e);
         QVERIFY2(r.code == code, r.said());
-        QVERIFY2((code == 0 ? r.out : r.err).contains(says), r.said());
+        // watch's summary, a failure's words too, is on stdout.
+        QVERIFY2((code == 0 ? r.out : args.value(0) == QLatin1String("watch") ? r.out + r.err : r.err).contains(says), r.said());
         if (code == 0)
             QVERIFY2(r.err.isEmpty(), r.said());
-        // Whatever goes out, the sensor's log shows.
-        if (code == 2 || code == 3)
+        // Whatever goes out, the sensor's log shows: nothing before the port
+        // and the record are open.
+        if (code >= 2)
             QCOMPARE(requestsSeen(sim), 0);
-        else if (!args.contains(QStringLiteral("4800")) && args.value(0) != QLatin1String("help"))
+        else if (!args.contains(QStringLiteral("4800")) && args.value(0) != QLatin1String("help") && args.value(0) != QLatin1String("ports"))
             QVERIFY(requestsSeen(sim) > 0);
 
         // With --json a failure is one object on stdout, in the words of stderr.
