@@ -85,6 +85,28 @@ def strace_counts(subject, work):
     return counts, r1 - r0
 
 
+PERF_EVENTS = ("task-clock", "context-switches", "page-faults", "raw_syscalls:sys_enter")
+
+
+def perf_counters(subject):
+    """perf stat's software counters over SPAN_S, which every machine counts."""
+    r0 = subject.sim.replies()
+    done = subprocess.run(["perf", "stat", "-x,", "-e", ",".join(PERF_EVENTS), "-p", str(subject.pid), "--",
+                           "sleep", str(SPAN_S)], capture_output=True, text=True)
+    r1 = subject.sim.replies()
+    got = {}
+    for row in done.stderr.splitlines():
+        fields = row.split(",")
+        if len(fields) > 2 and fields[2] in PERF_EVENTS:
+            try:
+                got[fields[2]] = float(fields[0])
+            except ValueError:
+                pass  # <not counted>
+    if len(got) < len(PERF_EVENTS):
+        fail(f"perf stat counted {sorted(got)} for {subject.name}: {done.stderr.strip()[-300:]}")
+    return got, r1 - r0
+
+
 def perf_instructions(subject):
     r0 = subject.sim.replies()
     done = subprocess.run(["perf", "stat", "-x,", "-e", "instructions", "-p", str(subject.pid), "--",
@@ -134,6 +156,15 @@ def syscalls(build, env, work):
             fail(f"{name} made only {exchanges} exchanges in {SPAN_S} s under strace")
         calls[name] = {k: v / exchanges for k, v in counts.items()}
         rates[name] = exchanges
+    counters = {}
+    for name in names:
+        progress(f"perf stat of {name}, {SPAN_S} s ...")
+        subject = Subject(name, build, env, work)
+        try:
+            got, exchanges = perf_counters(subject)
+        finally:
+            subject.close()
+        counters[name] = {k: v / exchanges for k, v in got.items()}
     use_perf = perf_counts_instructions()
     instructions = {}
     for name in names:
@@ -154,7 +185,8 @@ def syscalls(build, env, work):
              f"{subprocess.run(['git', '-C', str(ROOT), 'describe', '--always', '--dirty'], capture_output=True, text=True).stdout.strip()}; "
              f"{machine()}; {load()} at the end. Each program polls its own `ht7250-sim` at 50 ms; "
              f"`strace -c -f` is attached for {SPAN_S} s once it polls steadily, and the calls of all its "
-             f"threads are divided by the simulator's replies meanwhile. The instructions are "
+             f"threads are divided by the simulator's replies meanwhile; `perf stat`'s software counters "
+             f"are taken the same way, without strace. The instructions are "
              + ("`perf stat -e instructions` over the same span." if use_perf else
                 "callgrind's (user space only) over such a span, counting switched on and off by "
                 "`callgrind_control`: `perf stat -e instructions true` says `<not supported>` on this machine."),
@@ -165,6 +197,14 @@ def syscalls(build, env, work):
         lines.append(f"| `{k}` | " + " | ".join(f"{calls[n].get(k, 0):.2f}" for n in names) + " |")
     lines.append("| all system calls | " + " | ".join(f"**{sum(calls[n].values()):.2f}**" for n in names) + " |")
     lines.append("| instructions | " + " | ".join(f"{instructions[n][0]:,.0f}" for n in names) + " |")
+    lines.append("| `perf stat`: system calls (raw_syscalls:sys_enter) | "
+                 + " | ".join(f"{counters[n]['raw_syscalls:sys_enter']:.2f}" for n in names) + " |")
+    lines.append("| `perf stat`: context switches | "
+                 + " | ".join(f"{counters[n]['context-switches']:.2f}" for n in names) + " |")
+    lines.append("| `perf stat`: page faults | "
+                 + " | ".join(f"{counters[n]['page-faults']:.2f}" for n in names) + " |")
+    lines.append("| `perf stat`: task clock (CPU time, which the load of the machine sways) | "
+                 + " | ".join(f"{counters[n]['task-clock'] * 1e3:.0f} µs" for n in names) + " |")
     lines.append("| exchanges counted (strace; instructions) | "
                  + " | ".join(f"{rates[n]}; {instructions[n][1]:.0f}" for n in names) + " |")
     if peer_missing(build):
