@@ -13,10 +13,12 @@
 HT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 HT_LOGS=${HT_LOGS:-$HT_ROOT/build-logs}
 
-# What compiling the tool and the simulator needs, and the companion's
-# publish library: libmosquitto, the MQTT client, and cpp-httplib for
-# /metrics (pkg-config finds it).
+# What compiling the tool and the simulator needs; Qt's lupdate and lrelease,
+# which make the window's English, and Qt's own Chinese from its
+# translations; and the companion's publish library: libmosquitto, the MQTT
+# client, and cpp-httplib for /metrics (pkg-config finds it).
 COMPILE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libmosquitto-dev libcpp-httplib-dev pkg-config)
 # What the window needs to show its texts: Liberation, which stands in for
 # Arial, and the form's CJK face (57 MB of the download).
@@ -35,6 +37,8 @@ TEST_PACKAGES+=(poppler-utils fonts-wqy-microhei)
 TEST_PACKAGES+=(mosquitto mosquitto-clients prometheus curl openssl)
 # The install and package checks: desktop-entry validator, lintian, dpkg-shlibdeps.
 TEST_PACKAGES+=(desktop-file-utils lintian dpkg-dev)
+# The window started as a user starts it, in either language, on a virtual display.
+TEST_PACKAGES+=(xvfb xdotool)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 TEST_PACKAGES+=(clang libclang-rt-14-dev)
 # The Windows build and its tests (packaging/windows/test.sh): mingw-w64 and

@@ -3,6 +3,7 @@
 # display, COM1 behind the simulated sensor, one 单次 read shown under a
 # green lamp. Run it again whenever the form changes:
 #   scripts/window-picture.sh [OUT.png]      (default docs/window.png)
+#   HT7250_LANG=en scripts/window-picture.sh docs/window-en.png
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/deps.sh"

@@ -20,7 +20,8 @@ finish() { echo "Totals: $passes passed, $fails failed"; [ $fails -eq 0 ]; exit;
 # Width and height from a PNG's header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
 no_runpath() { ! readelf -d "$1" | grep -E 'RPATH|RUNPATH'; }
-entry() { sed -n "s/^$2=//p" "$1"; }
+entry() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1"; } # of the main group
+action() { sed -n "/^\[Desktop Action $2\]/,/^\[/s/^$3=//p" "$1"; } # desktop action key
 # The Expat paragraph of a Debian copyright file is LICENSE's text from its
 # first term on, a line " ." standing for a blank one.
 licence_is() { # copyright LICENSE
@@ -88,9 +89,14 @@ expect "the service's example arguments are in the docs" grep -q '^ARGS=--sensor
 # man's own check of the page, as lintian runs it.
 man_clean() { local out; out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null) && [ -z "$out" ] || { echo "$out"; false; }; }
 expect "ht7250's manual page renders without warnings" man_clean "$root/share/man/man1/ht7250.1.gz"
+expect "ht7250-tool's manual page renders without warnings" man_clean "$root/share/man/man1/ht7250-tool.1.gz"
 expect "desktop entry validates clean" validates_clean "$desktop"
 expect "desktop entry starts the installed program" test -x "$root/bin/$(entry "$desktop" Exec | cut -d' ' -f1)"
 expect "desktop entry has an English name" test -n "$(entry "$desktop" Name)"
+expect "desktop entry offers the action English" test "$(entry "$desktop" Actions)" = "english;"
+expect "its action English is named so" test "$(action "$desktop" english Name)" = English
+expect "its action English starts the installed program in English" \
+    test "$(action "$desktop" english Exec)" = "$(entry "$desktop" Exec) --lang en"
 # \p{Han} needs a UTF-8 locale, and a bare machine may have none set.
 expect "desktop entry has a Chinese name" env LC_ALL=C.UTF-8 grep -qP '^Name\[zh_CN\]=.*\p{Han}' "$desktop"
 icon=$(entry "$desktop" Icon)

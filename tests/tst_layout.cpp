@@ -1,7 +1,10 @@
 // The main window's form as Designer holds it: every control under its name,
-// kind, place, size and first text, the lamp pictures and the fit of the texts.
+// kind, place, size and first text, the lamp pictures and the fit of the texts,
+// in the language HT7250_LANG names (Chinese unless it is "en").
 #include "form_look.h"
 #include "frmmain.h"
+#include "han_text.h"
+#include "language.h"
 #include "line_shape.h"
 #include "tool_style.h"
 
@@ -72,6 +75,24 @@ QRect insideOf(const QLineEdit *e)
     return e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
 }
 
+// How much of a control its later siblings leave uncovered, from its left
+// edge: a field or a list laid over a caption's blank tail hides that part.
+int uncoveredWidth(const QWidget *w, const QList<QWidget *> &neverShown)
+{
+    const QRect box = w->geometry();
+    int right = box.right() + 1;
+    bool after = false;
+    for (QObject *o : w->parentWidget()->children()) {
+        auto *sibling = qobject_cast<QWidget *>(o);
+        if (sibling == w)
+            after = true;
+        else if (after && sibling && !neverShown.contains(sibling) && sibling->geometry().intersects(box)
+                 && sibling->geometry().left() > box.left())
+            right = std::min(right, sibling->geometry().left());
+    }
+    return right - box.left();
+}
+
 } // namespace
 
 class TestLayout : public QObject
@@ -101,6 +122,9 @@ private:
         return m_window.findChild<T *>(QString::fromLatin1(name));
     }
     QString formFontMissing() const;
+    // The form's text as it must show in the language under test.
+    void checkText(const QString &shown, const QString &chinese) const;
+    bool m_english = false;
 
     QWidget m_window;
 };
@@ -109,6 +133,9 @@ void TestLayout::initTestCase()
 {
     // Frames and margins as the tool draws them, not as the test's default style would.
     useToolStyle();
+    const Language language = languageFromEnvironment().language;
+    QVERIFY(useLanguage(language));
+    m_english = language == Language::English;
     frmMain::setUpBareForm(m_window);
     m_window.ensurePolished();
 }
@@ -229,7 +256,7 @@ void TestLayout::controls()
     QCOMPARE(QByteArray(w->metaObject()->className()), kind);
     QCOMPARE(w->parentWidget() ? w->parentWidget()->objectName() : QString(), parent);
     QCOMPARE(w->geometry(), geometry);
-    QCOMPARE(shownText(w), text);
+    checkText(shownText(w), text);
     // The window class decides what stays hidden; the form shows everything.
     if (w->isWindow()) {
         QCOMPARE(w->minimumSize(), geometry.size());
@@ -279,7 +306,9 @@ void TestLayout::comboLists()
     QStringList shown;
     for (int i = 0; i < combo->count(); ++i)
         shown << combo->itemText(i);
-    QCOMPARE(shown, items);
+    QCOMPARE(shown.size(), items.size());
+    for (int i = 0; i < items.size(); ++i)
+        checkText(shown[i], items[i]);
     // The shown text is a list item, so choosing another one is a change.
     QCOMPARE(combo->itemText(combo->currentIndex()), combo->currentText());
 }
@@ -309,7 +338,7 @@ void TestLayout::lampPictures()
     auto *lamp = m_window.findChild<QLabel *>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(lamp);
     QVERIFY(lamp->hasScaledContents());
-    QCOMPARE(lamp->toolTip(), QStringLiteral("数据采集通讯状态指示"));
+    checkText(lamp->toolTip(), QStringLiteral("数据采集通讯状态指示"));
     const QImage img = lamp->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(img.size(), QSize(16, 16));
 
@@ -401,6 +430,15 @@ void TestLayout::icon()
     QVERIFY(colours.size() <= 256);
 }
 
+void TestLayout::checkText(const QString &shown, const QString &chinese) const
+{
+    if (!m_english || !hasHan(chinese)) {
+        QCOMPARE(shown, chinese);
+        return;
+    }
+    QVERIFY2(!shown.isEmpty() && !hasHan(shown), qPrintable(chinese + QStringLiteral(" shows as ") + shown));
+}
+
 // Empty when the form's face is installed. The slot itself must stop: a
 // skip or failure inside a helper only leaves the helper.
 QString TestLayout::formFontMissing() const
@@ -415,11 +453,25 @@ void TestLayout::captionsFitWidth()
 {
     if (const QString missing = formFontMissing(); !missing.isEmpty())
         HT_MISSING(qPrintable(missing));
+    // Every caption that does not fit, each with its width and its room.
+    QStringList cut;
+    auto fits = [&cut](const QWidget *w, const QString &text, const QFontMetrics &fm, int room) {
+        const int takes = fm.horizontalAdvance(text);
+        if (takes > room)
+            cut << QStringLiteral("%1: \"%2\" takes %3 px of %4 (%5)")
+                       .arg(w->objectName(), text)
+                       .arg(takes)
+                       .arg(room)
+                       .arg(QFontInfo(w->font()).family());
+    };
+    // What the window hides covers nothing.
+    const QList<QWidget *> hidden = neverShown(m_window);
     for (const QLabel *l : m_window.findChildren<QLabel *>()) {
         if (l->text().isEmpty())
             continue;
-        const int room = l->contentsRect().width() - 2 * l->margin();
-        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= room, qPrintable(l->objectName()));
+        // A label's blank tail may lie under the field it names.
+        const int covered = l->width() - uncoveredWidth(l, hidden);
+        fits(l, l->text().trimmed(), l->fontMetrics(), l->contentsRect().width() - 2 * l->margin() - covered);
     }
     for (const QPushButton *b : m_window.findChildren<QPushButton *>()) {
         QStyleOptionButton opt;
@@ -428,22 +480,16 @@ void TestLayout::captionsFitWidth()
         // The window makes every button take Return; such a button keeps a
         // rim for the default frame it shows while it has the focus.
         opt.features |= QStyleOptionButton::AutoDefaultButton;
-        const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
-        QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= room.width(), qPrintable(b->objectName()));
+        fits(b, b->text(), b->fontMetrics(),
+             b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width());
     }
     for (const QComboBox *c : m_window.findChildren<QComboBox *>()) {
         const QLineEdit *e = c->lineEdit();
-        const int room = e->width() - 2 * kLineEditMargin;
         QStringList texts{c->currentText()};
         for (int i = 0; i < c->count(); ++i)
             texts << c->itemText(i);
         for (const QString &t : texts)
-            QVERIFY2(e->fontMetrics().horizontalAdvance(t) <= room,
-                     qPrintable(QStringLiteral("%1: %2 takes %3 px of %4 (%5)")
-                                    .arg(c->objectName(), t)
-                                    .arg(e->fontMetrics().horizontalAdvance(t))
-                                    .arg(room)
-                                    .arg(QFontInfo(e->font()).family())));
+            fits(c, t, e->fontMetrics(), e->width() - 2 * kLineEditMargin);
     }
     for (const QGroupBox *g : m_window.findChildren<QGroupBox *>()) {
         QStyleOptionGroupBox opt;
@@ -452,9 +498,9 @@ void TestLayout::captionsFitWidth()
         opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
         const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
         // The title starts inset from the left edge; keep the same inset on the right.
-        QVERIFY2(label.left() + g->fontMetrics().horizontalAdvance(g->title()) <= g->width() - label.left(),
-                 qPrintable(g->objectName()));
+        fits(g, g->title(), g->fontMetrics(), g->width() - 2 * label.left());
     }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 void TestLayout::textsFitHeight()

@@ -41,3 +41,10 @@ target_sources(ht_real_window INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/real_window.
 target_link_libraries(ht_real_window INTERFACE ht_window_fixture ht_testsupport)
 # The window's receive side alone.
 ht_add_test(tst_reply_wait SOURCES tst_reply_wait.cpp LIBS ht_window)
+# The window's texts: every one through tr(), all in the English translation,
+# and the review table in docs/ the same. lupdate runs on the build machine.
+if(NOT WIN32)
+    ht_add_test(tst_translation SOURCES tst_translation.cpp LIBS Qt6::Core)
+    target_compile_definitions(tst_translation PRIVATE HT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        HT_LUPDATE="$<TARGET_FILE:Qt6::lupdate>")
+endif()

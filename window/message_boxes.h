@@ -17,7 +17,9 @@ public:
 class QtMessageBoxes : public MessageBoxes
 {
 public:
-    explicit QtMessageBoxes(QString appTitle) : appTitle_(std::move(appTitle)) {}
+    // A box without a title of its own shows the tool's name, in the
+    // language in force when these are made.
+    QtMessageBoxes();
     void show(QWidget *parent, const QString &text, const QString &title, Icon icon) override;
 
 private:

@@ -10,7 +10,7 @@ QString rateChoices()
     QString text;
     for (std::size_t i = 0; i < ht7250::Rates.size(); ++i) {
         if (i > 0)
-            text += i + 1 == ht7250::Rates.size() ? frmMain::tr("或", "between the last two rates: 9600或19200") : QStringLiteral(",");
+            text += i + 1 == ht7250::Rates.size() ? frmMain::tr("或", "between the last two of the rates") : QStringLiteral(",");
         text += QString::number(ht7250::Rates[i]);
     }
     return text;

@@ -1,9 +1,10 @@
 ; The Windows installer: the licence, the folder, the files as the build
 ; stages them, and a finish page that can start the tool; a Start-menu
 ; shortcut named as the Linux launcher entry is (in English or Chinese, by
-; the language Windows speaks), an entry in Apps & features, and an
-; uninstaller that takes away what was installed and the folders the
-; install made. Neither touches a file while the tool or the companion runs.
+; the language Windows speaks), which starts the window in Chinese, and one
+; named "... (English)", which starts it in English; an entry in Apps &
+; features, and an uninstaller that takes away what was installed and the
+; folders the install made. Neither touches a file while the tool or the companion runs.
 ; One install at a time: installing into another folder first removes the
 ; earlier install through its own uninstaller.
 ;
@@ -222,6 +223,8 @@ FunctionEnd
 ; uninstall take away every one ever made.
 !macro Shortcuts
     !insertmacro Shortcut "$(ToolName)" "" "$(ToolComment)"
+    ; The window in English, whatever the language of the install.
+    !insertmacro Shortcut "${NAME_EN} (English)" "--lang en" "${COMMENT_EN}"
 !macroend
 !macro Shortcut name arguments comment
     CreateShortCut "$SMPROGRAMS\${name}.lnk" "$INSTDIR\ht7250-tool.exe" "${arguments}" \

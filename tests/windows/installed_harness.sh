@@ -21,6 +21,8 @@
 # 3. marks every installed file, starts the installed ht7250-tool.exe itself,
 #    clicks 单次 and 设置 where FORM (the .ui) puts them, and checks the
 #    simulator's log and the lamp on the screen; the screenshots stay in WORK;
+#    later opens the two Start-menu shortcuts, the Chinese window's and the
+#    English one's, and checks the language of the window each starts;
 # 4. while it runs, a silent install and the registered quiet uninstall fail
 #    with exit code 3 and change no file; so does an install while the
 #    companion runs; with both closed, the install replaces every file;
@@ -136,11 +138,25 @@ installed=$prefix/drive_c/Program\ Files/HT7250\ Sensor\ Tool
 (cd "$installed" && find . -type f | sed 's|^\./||' | sort) >"$dir/got"
 diff -u "$dir/expected" "$dir/got" >&2 || fail "the installed files are not the zip's"
 desktop=$(dirname "$form")/../packaging/ht7250-tool.desktop
-name=$(sed -n 's/^Name=//p' "$desktop")
+main_entry() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$1=//p" "$desktop"; } # a key of its main group
+name=$(main_entry Name)
+# Beside it, whatever the language of the install, the window in English.
+en_name="$name (English)"
 programs=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 link=$programs/$name.lnk
 [ -f "$link" ] || fail "no shortcut \"$name.lnk\" in the Start menu"
 grep -aq 'ht7250-tool.exe' "$link" || fail "the shortcut does not start ht7250-tool.exe"
+en_link=$programs/$en_name.lnk
+[ -f "$en_link" ] || fail "no shortcut \"$en_name.lnk\" in the Start menu"
+# Only shortcuts a user starts: their names, sorted, against those expected.
+is_shortcuts() { # when name...
+    local when=$1 got want
+    shift
+    got=$(shortcuts | LC_ALL=C sort) || exit 1
+    want=$(printf '%s\n' "$@" | LC_ALL=C sort)
+    [ "$got" = "$want" ] || fail "$when the shortcuts are: $(echo $got)"
+}
+is_shortcuts "after the install" "$name" "$en_name"
 [[ $(entry UninstallString) == *uninstall.exe* ]] || fail "no uninstall entry in Apps & features"
 # What Apps & features shows: the project's version, its publisher, and
 # the size in KiB of what the installer put there, which NSIS counts file
@@ -346,6 +362,30 @@ wine taskkill /im ht7250-tool.exe >/dev/null 2>&1
 for _ in $(seq 100); do kill -0 "$tool" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$tool" 2>/dev/null || fail "the installed tool did not end when its window was closed"
 
+# The two Start-menu shortcuts, opened as the Start menu opens them: the one
+# starts the window in Chinese, the other in English.
+for lang in zh en; do
+    if [ $lang = zh ]; then
+        lnk=$link want='HT7250K 温湿度传感器工具软件V14.11.13'
+    else
+        lnk=$en_link want='HT7250K Temperature and Humidity Sensor Tool V14.11.13'
+    fi
+    wine "$(winpath "$probe")" start "$(winpath "$lnk")" || fail "the shortcut $(basename "$lnk") did not open"
+    win=
+    for _ in $(seq 150); do
+        win=$(xdotool search --onlyvisible --name 'HT7250K' 2>/dev/null | head -n1) && [ -n "$win" ] && break
+        sleep 0.2
+    done
+    [ -n "$win" ] || fail "the shortcut $(basename "$lnk") showed no window"
+    title=$(xdotool getwindowname "$win")
+    [ "$title" = "$want" ] || fail "the shortcut $(basename "$lnk") started \"$title\", not \"$want\""
+    shot_until red "$work/shortcut-$lang.png" || fail "the window of $(basename "$lnk") did not paint (see $work/shortcut-$lang.png)"
+    wine taskkill /im ht7250-tool.exe >/dev/null 2>&1
+    for _ in $(seq 100); do runs ht7250-tool.exe || break; sleep 0.1; done
+    ! runs ht7250-tool.exe || fail "the window of $(basename "$lnk") did not end when closed"
+    say "the shortcut \"$(basename "$lnk" .lnk)\" started \"$title\""
+done
+
 # The installed companion, with the package's DLLs: find, set and read
 # through COM1 as a technician runs them from the install folder.
 companion() { # args: its output, exit status kept
@@ -403,7 +443,7 @@ printf 'my notes\r\n' >"$installed/notes.txt"
 uninstall
 left=$(cd "$installed" && find . -mindepth 1 | sed 's|^\./||')
 [ "$left" = notes.txt ] || fail "left after uninstalling, beside the user's notes.txt: $(echo "$left" | grep -v '^notes.txt$')"
-[ ! -e "$link" ] || fail "the shortcut is left after uninstalling"
+[ ! -e "$link" ] && [ ! -e "$en_link" ] || fail "a shortcut is left after uninstalling"
 say "uninstalled; the user's notes.txt and its folder stay"
 # A quoted /D= is refused, rather than ignored for the default folder.
 status=0
@@ -419,10 +459,9 @@ zh_dir='C:\Program Files\传感器 工具\HT7250 测试'
 zh_made=$prefix/drive_c/Program\ Files/传感器\ 工具
 run_line "$(winpath "$setup") /S /LANG=2052 /D=$zh_dir" || fail "the Chinese install exited with $?"
 [ -f "$zh_made/HT7250 测试/ht7250-tool.exe" ] || fail "nothing installed in $zh_dir"
-zh=$(sed -n 's/^Name\[zh_CN\]=//p' "$desktop")
+zh=$(main_entry 'Name\[zh_CN\]')
 zh_link=$(dirname "$link")/$zh.lnk
-got=$(shortcuts) || exit 1
-[ "$got" = "$zh" ] || fail "after a Chinese install the shortcuts are not \"$zh\" alone: $got"
+is_shortcuts "after a Chinese install" "$zh" "$en_name"
 # reg query would print the name in the console's code page; an export is UTF-16.
 wine reg export "$key" "$(winpath "$dir/entry.reg")" /y >/dev/null 2>&1
 iconv -f UTF-16 -t UTF-8 "$dir/entry.reg" | grep -q "\"DisplayName\"=\"$zh\"" ||
@@ -430,7 +469,7 @@ iconv -f UTF-16 -t UTF-8 "$dir/entry.reg" | grep -q "\"DisplayName\"=\"$zh\"" ||
 uninstall
 [ ! -e "$zh_made" ] || fail "left after uninstalling from $zh_dir: $(cd "$zh_made" && find .)"
 [ -d "$prefix/drive_c/Program Files" ] || fail "the uninstall took C:\\Program Files away"
-[ ! -e "$zh_link" ] || fail "the Chinese shortcut is left after uninstalling"
+[ ! -e "$zh_link" ] && [ ! -e "$en_link" ] || fail "a shortcut of the Chinese install is left after uninstalling"
 say "installed into and uninstalled from $zh_dir in Chinese: shortcut \"$zh\""
 
 # 7. Reinstalled in the other language, into the same folder: the first
@@ -441,11 +480,9 @@ a=$prefix/drive_c/HT7250\ A
 b_dir='C:\Tools\HT7250 B'
 b=$prefix/drive_c/Tools/HT7250\ B
 run_bat "$(winpath "$setup") /S /LANG=1033 /D=$a_dir" || fail "the English install into $a_dir exited with $?"
-got=$(shortcuts) || exit 1
-[ "$got" = "$name" ] || fail "after an English install the shortcuts are: $got"
+is_shortcuts "after an English install" "$name" "$en_name"
 run_bat "$(winpath "$setup") /S /LANG=2052 /D=$a_dir" || fail "the Chinese reinstall into $a_dir exited with $?"
-got=$(shortcuts) || exit 1
-[ "$got" = "$zh" ] || fail "after a Chinese reinstall over the English one the shortcuts are: $got"
+is_shortcuts "after a Chinese reinstall over the English one" "$zh" "$en_name"
 say "reinstalled in Chinese over English in $a_dir: the shortcut \"$zh\" alone"
 
 # An uninstaller that fails (here a program that exits with 125 in its
@@ -468,8 +505,7 @@ cp -a "$a" "$dir/leftover"
 run_bat "$(winpath "$setup") /S /LANG=1033 /D=$b_dir" || fail "the install into $b_dir exited with $?"
 [ ! -e "$a" ] || fail "the install into $b_dir left $a_dir: $(cd "$a" && find .)"
 [ "$(entry InstallLocation)" = "$b_dir" ] || fail "after the install into $b_dir the entry names \"$(entry InstallLocation)\""
-got=$(shortcuts) || exit 1
-[ "$got" = "$name" ] || fail "after the install into $b_dir the shortcuts are: $got"
+is_shortcuts "after the install into $b_dir" "$name" "$en_name"
 whole "$b" || fail "the install into $b_dir is not the package whole"
 # The first folder's uninstaller, left behind (a copy of the folder put
 # back, say), run at the end as its registration ran it: it takes its own
@@ -484,11 +520,9 @@ run_bat "\"$a_dir\\uninstall.exe\" /S _?=$a_dir" || status=$?
     fail "after the leftover uninstaller of $a_dir the entry names \"$(entry InstallLocation)\""
 [ "$(entry QuietUninstallString)" = "\"$b_dir\\uninstall.exe\" /S _?=$b_dir" ] ||
     fail "after the leftover uninstaller of $a_dir the entry runs $(entry QuietUninstallString)"
-got=$(shortcuts) || exit 1
-[ "$got" = "$name" ] || fail "after the leftover uninstaller of $a_dir the shortcuts are: $got"
+is_shortcuts "after the leftover uninstaller of $a_dir" "$name" "$en_name"
 whole "$b" || fail "after the leftover uninstaller of $a_dir the install in $b_dir is not whole"
 say "installed into $b_dir after $a_dir: $a_dir went first; its leftover uninstaller left $b_dir listed and whole"
 uninstall
 [ ! -e "$prefix/drive_c/Tools" ] || fail "left after uninstalling from $b_dir: $(cd "$prefix/drive_c/Tools" && find .)"
-got=$(shortcuts) || exit 1
-[ -z "$got" ] || fail "shortcuts left after the last uninstall: $got"
+is_shortcuts "after the last uninstall"

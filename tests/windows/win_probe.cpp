@@ -7,6 +7,9 @@
 //                              program; its exit code becomes this one's
 //   win_probe.exe target LNK   prints the path a shortcut starts, in UTF-8,
 //                              as the shell resolves it
+//   win_probe.exe start LNK    opens a shortcut as the Start menu does: the
+//                              shell starts its target with its arguments;
+//                              returns once it has started
 //   win_probe.exe codepage PROGRAM [ARG...]
 //                              runs PROGRAM in this console, as a batch file
 //                              would, and prints the console's output code
@@ -106,6 +109,23 @@ int printTarget(const wchar_t *lnk)
     return 0;
 }
 
+int openShortcut(const wchar_t *lnk)
+{
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+        return Failed;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = lnk;
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        std::fwprintf(stderr, L"win_probe: cannot open %ls (error %lu)\n", lnk, GetLastError());
+        return Failed;
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -114,8 +134,11 @@ int wmain(int argc, wchar_t **argv)
         return runRegistered(argv[2]);
     if (argc == 3 && std::wstring(argv[1]) == L"target")
         return printTarget(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"start")
+        return openShortcut(argv[2]);
     if (argc >= 3 && std::wstring(argv[1]) == L"codepage")
         return codePageAround(argc - 2, argv + 2);
-    std::fwprintf(stderr, L"usage: win_probe run VALUE | win_probe target LNK | win_probe codepage PROGRAM [ARG...]\n");
+    std::fwprintf(stderr, L"usage: win_probe run VALUE | win_probe target LNK | win_probe start LNK | "
+                          L"win_probe codepage PROGRAM [ARG...]\n");
     return Failed;
 }
