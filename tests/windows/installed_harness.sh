@@ -58,7 +58,7 @@ entry() { # value: the Apps & features entry's value, as reg query prints it
 runs() { # program.exe
     local pid
     for pid in $(pgrep -f "$1" || true); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && return 0
     done
     return 1
 }
@@ -483,7 +483,7 @@ run_bat "$(winpath "$setup") /S /LANG=1033 /D=$a_dir" || fail "the English insta
 is_shortcuts "after an English install" "$name" "$en_name"
 run_bat "$(winpath "$setup") /S /LANG=2052 /D=$a_dir" || fail "the Chinese reinstall into $a_dir exited with $?"
 is_shortcuts "after a Chinese reinstall over the English one" "$zh" "$en_name"
-say "reinstalled in Chinese over English in $a_dir: the shortcut \"$zh\" alone"
+say "reinstalled in Chinese over English in $a_dir: the shortcuts \"$zh\" and \"$en_name\" alone"
 
 # An uninstaller that fails (here a program that exits with 125 in its
 # place) stops the install into another folder: exit code 2, nothing there,

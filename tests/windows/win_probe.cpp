@@ -7,8 +7,8 @@
 //                              program; its exit code becomes this one's
 //   win_probe.exe target LNK   prints the path a shortcut starts, in UTF-8,
 //                              as the shell resolves it
-//   win_probe.exe start LNK    opens a shortcut as the Start menu does: the
-//                              shell starts its target with its arguments;
+//   win_probe.exe start LNK    opens a shortcut as the Start menu does: its
+//                              target with its arguments, in its folder;
 //                              returns once it has started
 //   win_probe.exe codepage PROGRAM [ARG...]
 //                              runs PROGRAM in this console, as a batch file
@@ -82,47 +82,70 @@ bool targetPath(IShellLinkW *link, wchar_t *path)
     return ok;
 }
 
-int printTarget(const wchar_t *lnk)
+// What a shortcut starts, as the shell reads it.
+struct Shortcut {
+    std::wstring target, arguments, folder;
+};
+
+bool readShortcut(const wchar_t *lnk, Shortcut &shortcut)
 {
     if (FAILED(CoInitialize(nullptr)))
-        return Failed;
+        return false;
     IShellLinkW *link = nullptr;
     IPersistFile *file = nullptr;
-    wchar_t path[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {}, arguments[INFOTIPSIZE] = {}, folder[MAX_PATH] = {};
     const bool ok = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                                reinterpret_cast<void **>(&link)))
         && SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)))
         && SUCCEEDED(file->Load(lnk, STGM_READ))
-        && targetPath(link, path);
+        && targetPath(link, path)
+        && SUCCEEDED(link->GetArguments(arguments, INFOTIPSIZE))
+        && SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH));
     if (file)
         file->Release();
     if (link)
         link->Release();
     if (!ok) {
         std::fwprintf(stderr, L"win_probe: %ls is no shortcut with a path\n", lnk);
-        return Failed;
+        return false;
     }
+    shortcut = {path, arguments, folder};
+    return true;
+}
+
+int printTarget(const wchar_t *lnk)
+{
+    Shortcut shortcut;
+    if (!readShortcut(lnk, shortcut))
+        return Failed;
     char utf8[4 * MAX_PATH];
-    const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, shortcut.target.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
     std::fwrite(utf8, 1, n > 0 ? std::size_t(n - 1) : 0, stdout);
     std::fputc('\n', stdout);
     return 0;
 }
 
+// As the shell opens a shortcut: its target with its arguments, in its
+// folder, not waited for. (Wine's ShellExecuteEx on a .lnk hung in the
+// test's prefix.)
 int openShortcut(const wchar_t *lnk)
 {
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+    Shortcut shortcut;
+    if (!readShortcut(lnk, shortcut))
         return Failed;
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOASYNC;
-    info.lpVerb = L"open";
-    info.lpFile = lnk;
-    info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info)) {
-        std::fwprintf(stderr, L"win_probe: cannot open %ls (error %lu)\n", lnk, GetLastError());
+    std::wstring line = L"\"" + shortcut.target + L"\"";
+    if (!shortcut.arguments.empty())
+        line += L" " + shortcut.arguments;
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        shortcut.folder.empty() ? nullptr : shortcut.folder.c_str(), &start, &process)) {
+        std::fwprintf(stderr, L"win_probe: cannot start %ls (error %lu)\n", line.c_str(), GetLastError());
         return Failed;
     }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
     return 0;
 }
 
