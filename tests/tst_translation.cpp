@@ -170,12 +170,13 @@ private slots:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
     }
 
-    // In the form only style sheets, numbers and port names stand outside
-    // tr(): they are values, not captions.
+    // In the form only style sheets, numbers, port names and bare
+    // placeholders (a unit the code fills in) stand outside tr(): they are
+    // values, not captions.
     void formCaptionsTranslatable()
     {
         static const QRegularExpression untranslated(QStringLiteral("<string notr=\"true\">([^<]*)</string>"));
-        static const QRegularExpression value(QStringLiteral("^(COM\\d+|\\d+)$"));
+        static const QRegularExpression value(QStringLiteral("^(COM\\d+|\\d+|(%\\d)+)$"));
         const QStringList forms = codeFiles({QStringLiteral(".ui")});
         QCOMPARE(forms.size(), 1);
         QFile file(forms.first());
