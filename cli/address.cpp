@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "lone_sensor.h"
 #include "output.h"
+#include "port.h"
 #include "port_open.h"
 #include "report.h"
 
@@ -19,12 +20,12 @@ struct Confirmation {
     QString failure;
 };
 
-Confirmation confirm(Session &session, std::uint8_t oldAddress, std::uint8_t newAddress, int retries)
+Confirmation confirm(Exchange &exchange, std::uint8_t oldAddress, std::uint8_t newAddress, int retries)
 {
     Confirmation c;
     // What the sensor says it is: the address read's station byte, whatever
     // NEW is (a read at 250 is answered by anyone).
-    const LoneSensor lone = loneSensor(session, retries);
+    const LoneSensor lone = loneSensor(exchange, retries);
     if (lone.address) {
         c.readBack = *lone.address;
         c.ok = c.readBack == newAddress;
@@ -39,13 +40,13 @@ Confirmation confirm(Session &session, std::uint8_t oldAddress, std::uint8_t new
         return c;
     }
     // More than one sensor on the line: NEW must answer, and OLD no more.
-    const Outcome atNew = session.exchange(readingRequest(newAddress), retries);
-    const Outcome atOld = session.exchange(readingRequest(oldAddress), retries);
+    const Outcome atNew = exchange.send(readingRequest(newAddress), retries);
+    const Outcome atOld = exchange.send(readingRequest(oldAddress), retries);
     c.ok = atNew.ok() && atOld.kind == Outcome::NoAnswer;
     c.readBack = c.ok ? newAddress : oldAddress;
     if (!c.ok)
         c.failure = atNew.ok() ? QStringLiteral("the change was answered, but station %1 still answers too").arg(oldAddress)
-                               : exchangeFailure(session, QStringLiteral("the change was answered; the read at station %1")
+                               : exchangeFailure(exchange.port(), QStringLiteral("the change was answered; the read at station %1")
                                                               .arg(newAddress),
                                                  atNew);
     return c;
@@ -91,20 +92,21 @@ int runAddress(const QStringList &args)
         oldAddress = std::uint8_t(*o);
     }
 
-    Session session(resolvePort(line.ports().front()), line.session());
-    if (const int code = openPort(session, line.rate()))
+    Port port(resolvePort(line.ports().front()), line.wire().rs485);
+    Exchange exchange(port, line.wire());
+    if (const int code = openPort(port, line.rate()))
         return code;
     const auto base = [&] {
         JsonLine json;
-        json.string(QStringLiteral("port"), session.port().name)
-            .string(QStringLiteral("device"), session.port().device)
-            .number(QStringLiteral("rate"), session.rate());
+        json.string(QStringLiteral("port"), port.name().name)
+            .string(QStringLiteral("device"), port.name().device)
+            .number(QStringLiteral("rate"), port.rate());
         return json;
     };
     // Every sensor on the line takes what goes to 250: the change goes
     // there only when one sensor alone answers it.
     if (oldAddress == 0 || oldAddress == ht7250::ServiceStation) {
-        const LoneSensor lone = loneSensor(session, line.retries());
+        const LoneSensor lone = loneSensor(exchange, line.retries());
         if (!lone.address)
             return fail(Failed, lone.failure
                                     + (oldAddress == ht7250::ServiceStation
@@ -113,7 +115,7 @@ int runAddress(const QStringList &args)
         if (oldAddress == 0) {
             oldAddress = *lone.address;
             if (!line.json())
-                printOut(QStringLiteral("%1, %2 baud: address %3").arg(session.port().label()).arg(session.rate()).arg(oldAddress));
+                printOut(QStringLiteral("%1, %2 baud: address %3").arg(port.name().label()).arg(port.rate()).arg(oldAddress));
             else if (!change)
                 printOut(base().number(QStringLiteral("address"), oldAddress).text());
         }
@@ -124,12 +126,12 @@ int runAddress(const QStringList &args)
     Ask ask;
     ask.retries = line.retries();
     ask.retry = Ask::Retry::OnSilence; // a damaged echo may have taken: the confirmation decides
-    const Outcome echo = session.exchange(modbus::addressChangeRequest(oldAddress, newAddress), ask);
+    const Outcome echo = exchange.send(modbus::addressChangeRequest(oldAddress, newAddress), ask);
     if (!echo.ok() && !echo.damaged())
-        return fail(Failed, exchangeFailure(session, QStringLiteral("the address change at station %1").arg(oldAddress), echo));
+        return fail(Failed, exchangeFailure(port, QStringLiteral("the address change at station %1").arg(oldAddress), echo));
     const QString warning =
         echo.damaged() ? QStringLiteral("the echo of the change came damaged (%1)").arg(echo.cause()) : QString();
-    const Confirmation c = confirm(session, oldAddress, newAddress, line.retries());
+    const Confirmation c = confirm(exchange, oldAddress, newAddress, line.retries());
     if (!c.ok)
         return fail(Failed, (warning.isEmpty() ? QString() : warning + QStringLiteral("; ")) + c.failure);
     if (!warning.isEmpty())

@@ -20,6 +20,7 @@
 #include "lost_port.h"
 #include "output.h"
 #include "point_recorder.h"
+#include "port.h"
 #include "port_open.h"
 #include "progress_line.h"
 #include "reply.h"
@@ -42,25 +43,27 @@ constexpr int MaxSeconds = 24 * 60 * 60;
 // window takes it; farther away an offset must not be worked out from it.
 constexpr double NoReadingIsZeroWithin = 1;
 
+// The quantity's name and unit are its register's.
 struct QuantityInfo {
     ht7250::Field value, offset;
-    const char *name; // in texts for people
-    const char *unit;
     const char *key;  // the JSON keys' prefix
     const char *refOption, *spreadOption;
     double defaultSpread;
     double lowest, highest; // a reference: what the register shows and the quantity can be
+    const char *name() const { return ht7250::Registers[value].words; }
 };
 constexpr QuantityInfo Quantities[QuantityCount] = {
-    {ht7250::Temperature, ht7250::TempOffset, "temperature", "℃", "temp", "temp-ref", "temp-spread",
-     calibration::DefaultTempSpread, -273.15, 200},
-    {ht7250::Humidity, ht7250::HumOffset, "humidity", "%Rh", "hum", "hum-ref", "hum-spread",
-     calibration::DefaultHumSpread, 0, 100},
+    {ht7250::Temperature, ht7250::TempOffset, "temp", "temp-ref", "temp-spread", calibration::DefaultTempSpread, -273.15, 200},
+    {ht7250::Humidity, ht7250::HumOffset, "hum", "hum-ref", "hum-spread", calibration::DefaultHumSpread, 0, 100},
 };
+// The sample, the offsets and the record are in hundredths.
+static_assert(ht7250::Registers[ht7250::Temperature].scale == 100 && ht7250::Registers[ht7250::Humidity].scale == 100
+                  && ht7250::Registers[ht7250::TempOffset].scale == 100 && ht7250::Registers[ht7250::HumOffset].scale == 100,
+              "calibrate works in hundredths");
 // A spread bound above this would let any reading pass: as wide as an offset may be.
-constexpr double MaxSpread = 10;
+constexpr double MaxSpread = ht7250::Registers[ht7250::TempOffset].highest;
 
-QString unitOf(int q) { return QString::fromUtf8(Quantities[q].unit); }
+QString unitOf(int q) { return QString::fromUtf8(ht7250::Registers[Quantities[q].value].unit); }
 QString hundredths(long h) { return QString::fromStdString(modbus::formatHundredths(h)); }
 // A mean of hundredths, to the thousandth.
 QString meanText(double h) { return QString::number(h / 100, 'f', 3); }
@@ -77,8 +80,6 @@ QString minutes(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The register's value, as the reading shows it, in hundredths.
-long hundredthsOf(const QString &text) { return std::lround(text.toDouble() * 100); }
 // An offset as the sensor holds it: -0.01 is the word 0xFFFF, whatever the
 // window shows for it.
 long offsetOf(std::uint16_t word) { return std::int16_t(word); }
@@ -123,9 +124,9 @@ struct Record {
 class Calibration
 {
 public:
-    Calibration(CommandLine &line, Session &session, std::unique_ptr<CsvWriter> csv, const calibration::Targets &targets,
+    Calibration(CommandLine &line, Exchange &exchange, std::unique_ptr<CsvWriter> csv, const calibration::Targets &targets,
                 int window, int timeout, Mode mode, const PointRecorder &recorder)
-        : line_(line), session_(session), csv_(std::move(csv)), port_(session, line.rate()),
+        : line_(line), exchange_(exchange), csv_(std::move(csv)), port_(exchange.port(), line.rate()),
           targets_(targets), window_(window), timeout_(timeout), mode_(mode), recorder_(recorder)
     {
         for (int q = 0; q < QuantityCount; ++q) {
@@ -162,12 +163,12 @@ private:
     bool keepPoint(const QString &phase, const calibration::Window &w);
     // The summary row's outcome: "confirmed; humidity: as found fail (...); as left pass (...)".
     QString outcomeText() const;
-    Source source() const { return {session_.port(), session_.rate(), line_.station()}; }
+    Source source() const { return {exchange_.port().name(), exchange_.port().rate(), line_.station()}; }
     void printSummary();
     void printJson();
 
     CommandLine &line_;
-    Session &session_;
+    Exchange &exchange_;
     std::unique_ptr<CsvWriter> csv_;
     LostPort port_;
     const calibration::Targets targets_;
@@ -192,7 +193,7 @@ Calibration::Read Calibration::read(Phase phase)
     const QString time = localTimeStamp();
     port_.beforeRead();
     Read r;
-    r.outcome = session_.exchange(readingRequest(std::uint8_t(line_.station())), line_.retries());
+    r.outcome = exchange_.send(readingRequest(std::uint8_t(line_.station())), line_.retries());
     const double at = double(clock_.elapsed()) / 1000;
     port_.afterRead(r.outcome);
     if (r.outcome.kind == Outcome::Interrupted)
@@ -213,7 +214,7 @@ Calibration::Read Calibration::read(Phase phase)
                 if (!side(q).noReadingIsZero)
                     r.cause = QStringLiteral("no reading");
             }
-            s.value[std::size_t(q)] = hundredthsOf(reading.text[std::size_t(info.value)]);
+            s.value[std::size_t(q)] = reading.values[std::size_t(info.value)];
             s.offset[std::size_t(q)] = offsetOf(reading.words[std::size_t(info.offset)]);
             // The offset the sensor holds, known from the first answer on,
             // settled or not.
@@ -227,7 +228,7 @@ Calibration::Read Calibration::read(Phase phase)
         r.cause = r.outcome.cause();
     }
     if (csv_) {
-        const Source from{session_.port(), session_.rate(), station};
+        const Source from{exchange_.port().name(), exchange_.port().rate(), station};
         QStringList row = readingCsvRow(time, from, reading, r.cause);
         row << side(Quantity::Temperature).typedReference << side(Quantity::Humidity).typedReference
             << (phase == Settle ? QStringLiteral("settle") : QStringLiteral("verify")) << QString();
@@ -263,7 +264,7 @@ int Calibration::settle(calibration::Window &w)
         // The first read tells whether anybody is there at all.
         if (first && !r.outcome.ok())
             return finish(r.outcome.cause(), Failed,
-                          exchangeFailure(session_, QStringLiteral("station %1").arg(line_.station()), r.outcome));
+                          exchangeFailure(exchange_.port(), QStringLiteral("station %1").arg(line_.station()), r.outcome));
         first = false;
         const double waited = double(clock_.elapsed()) / 1000;
         if (r.sample)
@@ -277,9 +278,9 @@ int Calibration::settle(calibration::Window &w)
         } else {
             const calibration::Sample &s = w.last();
             // Short enough for an 80-column terminal, where the line must not wrap.
-            state = spreadsText(w, false) + QStringLiteral(", last %1 ℃ %2 %Rh")
-                                         .arg(hundredths(s.value[Quantity::Temperature]),
-                                              hundredths(s.value[Quantity::Humidity]));
+            state = spreadsText(w, false) + QStringLiteral(", last %1 %2 %3 %4")
+                                         .arg(hundredths(s.value[Quantity::Temperature]), unitOf(Quantity::Temperature),
+                                              hundredths(s.value[Quantity::Humidity]), unitOf(Quantity::Humidity));
         }
         progress_.show(QStringLiteral("%1 %2 %3").arg(settled ? QStringLiteral("settled") : QStringLiteral("settling"),
                                                        minutes(waited), state));
@@ -309,7 +310,7 @@ int Calibration::finish(const QString &outcome, int code, const QString &error)
     record_.duration = double(clock_.elapsed()) / 1000;
     // The CSV's last row is the outcome: the offsets the sensor holds now.
     if (csv_ && recordFailure_.isEmpty()) {
-        QStringList row{record_.finished, session_.port().name, QString::number(line_.station()), {}, {}};
+        QStringList row{record_.finished, exchange_.port().name().name, QString::number(line_.station()), {}, {}};
         for (int q = 0; q < QuantityCount; ++q) {
             const Record::Side &s = side(q);
             const bool written = s.write == Write::Written;
@@ -377,7 +378,7 @@ QString Calibration::outcomeText() const
                                                     : QString());
         // No comma, so that the field needs no quotes.
         if (!judged.isEmpty())
-            parts << QLatin1String(Quantities[q].name) + QStringLiteral(": ") + judged.join(QStringLiteral("; "));
+            parts << QLatin1String(Quantities[q].name()) + QStringLiteral(": ") + judged.join(QStringLiteral("; "));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -410,10 +411,10 @@ int Calibration::run()
             continue;
         s.next = calibration::newOffset(Quantity(q), *s.oldOffset, *s.reference, *s.meanBefore);
         if (!s.next->inRange)
-            outOfRange << QStringLiteral("the new %1 offset would be %2 %3, outside -10 to 10")
-                              .arg(QLatin1String(Quantities[q].name))
+            outOfRange << QStringLiteral("the new %1 offset would be %2 %3, outside %4")
+                              .arg(QLatin1String(Quantities[q].name()))
                               .arg(s.next->exact, 0, 'f', 3)
-                              .arg(unitOf(q));
+                              .arg(unitOf(q), spanText(ht7250::Registers[Quantities[q].offset]));
     }
     if (!outOfRange.isEmpty())
         return finish(QStringLiteral("offset out of range"), Usage,
@@ -432,12 +433,12 @@ int Calibration::write()
         Record::Side &s = side(q);
         if (!calibrated(q))
             continue;
-        const QString name = QLatin1String(Quantities[q].name);
+        const QString name = QLatin1String(Quantities[q].name());
         if (Interrupt::instance().requested())
             return finish(QStringLiteral("interrupted"), Failed,
                           QStringLiteral("interrupted; the %1 offset was not written").arg(name));
         // What goes to 250 every sensor on the line takes.
-        const LoneSensor lone = loneSensor(session_, line_.retries());
+        const LoneSensor lone = loneSensor(exchange_, line_.retries());
         if (!lone.address || *lone.address != line_.station())
             return finish(QStringLiteral("write refused"), Failed,
                           (lone.address ? QStringLiteral("station 250 is answered by the sensor at address %1, not %2")
@@ -445,7 +446,7 @@ int Calibration::write()
                                               .arg(line_.station())
                                         : lone.failure)
                               + QStringLiteral("; the %1 offset was not written").arg(name));
-        const SettingWrite w = writeSetting(session_, settingOf(Quantities[q].offset), hundredths(s.next->hundredths),
+        const SettingWrite w = writeSetting(exchange_, ht7250::Registers[Quantities[q].offset], hundredths(s.next->hundredths),
                                             s.next->word, line_.station(), line_.retries());
         if (!w.warning.isEmpty())
             warn(w.warning);
@@ -516,7 +517,7 @@ int Calibration::verify()
         if (!*s.confirmed) {
             confirmed = false;
             misses << QStringLiteral("%1 mean %2 %3 against the reference %4, more than %5 %3 off")
-                          .arg(QLatin1String(Quantities[q].name), meanText(*s.meanAfter),
+                          .arg(QLatin1String(Quantities[q].name()), meanText(*s.meanAfter),
                                unitOf(q), decimals(*s.reference), decimals(s.spreadBound / 2));
         }
     }
@@ -549,7 +550,7 @@ void Calibration::printSummary()
     QStringList out;
     const auto put = [&out](const QString &label, const QString &text) { out << label.leftJustified(13) + text; };
     put(QStringLiteral("port:"),
-        QStringLiteral("%1, %2 baud, station %3").arg(session_.port().label()).arg(session_.rate()).arg(line_.station()));
+        QStringLiteral("%1, %2 baud, station %3").arg(exchange_.port().name().label()).arg(exchange_.port().rate()).arg(line_.station()));
     if (recorder_.recording())
         put(QStringLiteral("record:"), recorder_.path());
     put(QStringLiteral("started:"), record_.started);
@@ -593,7 +594,7 @@ void Calibration::printSummary()
                          .arg(s.noReadingWords)
                          .arg(s.noReadingIsZero ? QStringLiteral("0.00") : QStringLiteral("failed reads (no reading)"));
         for (int i = 0; i < lines.size(); ++i)
-            put(i == 0 ? QLatin1String(Quantities[q].name) + QLatin1Char(':') : QString(), lines[i]);
+            put(i == 0 ? QLatin1String(Quantities[q].name()) + QLatin1Char(':') : QString(), lines[i]);
     }
     put(QStringLiteral("finished:"), QStringLiteral("%1, after %2").arg(record_.finished, minutes(record_.duration)));
     put(QStringLiteral("outcome:"), record_.outcome);
@@ -603,9 +604,9 @@ void Calibration::printSummary()
 void Calibration::printJson()
 {
     JsonLine json;
-    json.string(QStringLiteral("port"), session_.port().name)
-        .string(QStringLiteral("device"), session_.port().device)
-        .number(QStringLiteral("rate"), session_.rate())
+    json.string(QStringLiteral("port"), exchange_.port().name().name)
+        .string(QStringLiteral("device"), exchange_.port().name().device)
+        .number(QStringLiteral("rate"), exchange_.port().rate())
         .number(QStringLiteral("station"), line_.station())
         .string(QStringLiteral("started"), record_.started)
         .number(QStringLiteral("window_s"), window_);
@@ -734,8 +735,9 @@ int runSettling(const QStringList &args, bool check)
                                      "the one at --station.\n"
                                      "Exit status 0 when the offsets were written and the readings confirm them (or\n"
                                      "after --dry-run), 1 when it did not settle, a write failed or was refused or\n"
-                                     "the readings do not confirm, 2 when a new offset would be outside -10 to 10\n"
-                                     "(nothing written), 4 when the record could not be written.\n"));
+                                     "the readings do not confirm, 2 when a new offset would be outside %1\n"
+                                     "(nothing written), 4 when the record could not be written.\n")
+                          .arg(spanText(ht7250::Registers[ht7250::TempOffset])));
     if (const auto end = line.parse(args, 0, 0))
         return *end;
     // Every value is checked before the port is opened.
@@ -743,7 +745,7 @@ int runSettling(const QStringList &args, bool check)
     for (int q = 0; q < QuantityCount; ++q) {
         const QuantityInfo &info = Quantities[q];
         calibration::Target &t = targets[std::size_t(q)];
-        const QString unit = QString::fromUtf8(info.unit);
+        const QString unit = unitOf(q);
         const QString ref = QLatin1String(info.refOption);
         if (line.isSet(ref)) {
             t.reference = numberIn(line, ref, info.lowest, info.highest, true, unit);
@@ -783,16 +785,17 @@ int runSettling(const QStringList &args, bool check)
     if (const auto refused = recorder.needs(line, targets))
         return *refused;
 
-    Session session(resolvePort(line.ports().front()), line.session());
+    Port port(resolvePort(line.ports().front()), line.wire().rs485);
+    Exchange exchange(port, line.wire());
     std::unique_ptr<CsvWriter> csv;
-    if (const int opened = openPortAndRecord(session, line, csvPath,
+    if (const int opened = openPortAndRecord(port, line, csvPath,
                                              readingCsvHeader() << QStringLiteral("temp_ref") << QStringLiteral("hum_ref")
                                                                 << QStringLiteral("phase") << QStringLiteral("outcome"),
                                              false, &csv))
         return opened;
     Interrupt::instance().install();
     const Mode mode = check ? Mode::Check : line.isSet(QStringLiteral("dry-run")) ? Mode::DryRun : Mode::Calibrate;
-    return Calibration(line, session, std::move(csv), targets, window, timeout, mode, recorder).run();
+    return Calibration(line, exchange, std::move(csv), targets, window, timeout, mode, recorder).run();
 }
 
 } // namespace

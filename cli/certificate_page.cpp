@@ -3,6 +3,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include "ht7250.h"
+
 namespace cli {
 
 namespace {
@@ -37,10 +39,14 @@ QStringList distinct(const QList<QJsonObject> &points, const QString &key)
 
 QString orDash(const QStringList &values) { return values.isEmpty() ? Dash : esc(values.join(QStringLiteral(", "))); }
 
+// The unit is the register's.
 struct QuantityInfo {
-    const char *prefix, *zh, *en, *unit;
+    const char *prefix, *zh, *en;
+    ht7250::Field row;
+    const char *unit() const { return ht7250::Registers[row].unit; }
 };
-const QuantityInfo Quantities[] = {{"temp_", "温度", "Temperature", "℃"}, {"hum_", "湿度", "Humidity", "%Rh"}};
+const QuantityInfo Quantities[] = {{"temp_", "温度", "Temperature", ht7250::Temperature},
+                                   {"hum_", "湿度", "Humidity", ht7250::Humidity}};
 
 QString conformityText(const QString &c)
 {
@@ -123,7 +129,7 @@ QString certificateBody(const QList<QJsonObject> &points, const CertificateFacts
         QStringList &us = uncertainties[lines.indexOf(line)];
         for (const QuantityInfo &q : Quantities) {
             const QString u = text(o, QLatin1String(q.prefix) + QStringLiteral("ref_uncertainty"));
-            const QString stated = QStringLiteral("U = %1 %2").arg(esc(u), QString::fromUtf8(q.unit));
+            const QString stated = QStringLiteral("U = %1 %2").arg(esc(u), QString::fromUtf8(q.unit()));
             if (!u.isEmpty() && !us.contains(stated))
                 us << stated;
         }
@@ -143,12 +149,13 @@ QString certificateBody(const QList<QJsonObject> &points, const CertificateFacts
     facts1 += row(label("环境条件", "Environment"),
                   temps.isEmpty() && hums.isEmpty()
                       ? label("未记录", "not recorded")
-                      : QStringLiteral("%1 %2 ℃, %3 %4 %Rh")
-                            .arg(label("温度", "temperature"), orDash(temps), label("湿度", "humidity"), orDash(hums)));
+                      : QStringLiteral("%1 %2 %3, %4 %5 %6")
+                            .arg(label("温度", "temperature"), orDash(temps), QString::fromUtf8(Quantities[0].unit()),
+                                 label("湿度", "humidity"), orDash(hums), QString::fromUtf8(Quantities[1].unit())));
     QStringList bounds;
     for (const QuantityInfo &q : Quantities)
         for (const QString &b : distinct(points, QLatin1String(q.prefix) + QStringLiteral("spread_bound")))
-            bounds << QStringLiteral("%1 ≤ %2 %3").arg(label(q.zh, q.en).toLower(), b, QString::fromUtf8(q.unit));
+            bounds << QStringLiteral("%1 ≤ %2 %3").arg(label(q.zh, q.en).toLower(), b, QString::fromUtf8(q.unit()));
     QStringList tools;
     for (const QJsonObject &o : points) {
         const QString t = text(o, QStringLiteral("tool")) + QLatin1Char(' ') + text(o, QStringLiteral("version"));
@@ -183,7 +190,7 @@ QString certificateBody(const QList<QJsonObject> &points, const CertificateFacts
         if (!o.contains(k + QStringLiteral("ref")))
             return;
         const bool left = text(o, QStringLiteral("phase")) == QLatin1String("as-left");
-        const QString unit = QLatin1Char(' ') + QString::fromUtf8(q.unit);
+        const QString unit = QLatin1Char(' ') + QString::fromUtf8(q.unit());
         t += QStringLiteral("<tr><td style=\"white-space: nowrap\">%1</td><td style=\"white-space: nowrap\" align=\"right\">%2</td><td style=\"white-space: nowrap\">%3</td><td align=\"right\">%4</td>"
                             "<td align=\"right\">%5</td><td align=\"right\">%6</td><td align=\"right\">%7</td><td>%8</td></tr>")
                  .arg(label(q.zh, q.en), esc(text(o, k + QStringLiteral("ref"))) + unit,

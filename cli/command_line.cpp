@@ -25,23 +25,29 @@ bool decimalDigits(const QString &text)
     return true;
 }
 
-QString rateList()
-{
-    QStringList rates;
-    for (int r : ht7250::Rates)
-        rates << QString::number(r);
-    return rates.mid(0, rates.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + rates.last();
-}
-
 } // namespace
 
-QString entryMessage(ht7250::EntryError error)
+QString rateList(const QString &lastJoin, bool searchOrder)
+{
+    QStringList rates;
+    for (int r : searchOrder ? ht7250::RateSearchOrder : ht7250::Rates)
+        rates << QString::number(r);
+    return rates.mid(0, rates.size() - 1).join(QStringLiteral(", ")) + lastJoin + rates.last();
+}
+
+QString spanText(const ht7250::Register &r)
+{
+    return QStringLiteral("%1 to %2").arg(double(r.lowest)).arg(double(r.highest));
+}
+
+QString entryMessage(ht7250::EntryError error, int row)
 {
     using ht7250::EntryError;
     switch (error) {
     case EntryError::None: return {};
     case EntryError::NotNumber: return QStringLiteral("is not a number (digits, no letters)");
-    case EntryError::OffsetRange: return QStringLiteral("is out of range: an offset is -10 to 10");
+    case EntryError::OffsetRange:
+        return QStringLiteral("is out of range: an offset is %1").arg(spanText(ht7250::Registers[row]));
     case EntryError::RateChoice: return QStringLiteral("is not a rate the sensor takes: %1").arg(rateList());
     case EntryError::RegisterRange: return QStringLiteral("does not fit a register (0 to 65535)");
     case EntryError::OldNotNumber: return QStringLiteral("the old address is not a number");
@@ -115,7 +121,7 @@ void CommandLine::addExchange(int defaultRetries, Timeout timeout)
                             "and its reply at the rate, plus 100 ms)")});
     add({QStringLiteral("retries"), QStringLiteral("N"),
          QStringLiteral("how often to send again when no sound reply came, 0 to %1 (default %2)")
-             .arg(SessionOptions::MaxRetries)
+             .arg(WireOptions::MaxRetries)
              .arg(defaultRetries)});
     add({QStringLiteral("trace"), {}, QStringLiteral("every frame sent and received, time-stamped, on stderr")});
 }
@@ -237,19 +243,19 @@ std::optional<int> CommandLine::checkShared()
     }
     retries_ = defaultRetries_;
     if (isSet(QStringLiteral("retries"))) {
-        const auto n = wholeNumber(QStringLiteral("retries"), 0, SessionOptions::MaxRetries);
+        const auto n = wholeNumber(QStringLiteral("retries"), 0, WireOptions::MaxRetries);
         if (!n)
             return Usage;
         retries_ = int(*n);
     }
     if (checksTimeout_ && isSet(QStringLiteral("timeout"))) {
-        const auto ms = wholeNumber(QStringLiteral("timeout"), 1, SessionOptions::MaxTimeoutMs);
+        const auto ms = wholeNumber(QStringLiteral("timeout"), 1, WireOptions::MaxTimeoutMs);
         if (!ms)
             return Usage;
-        session_.timeoutMs = int(*ms);
+        wire_.timeoutMs = int(*ms);
     }
-    session_.trace = isSet(QStringLiteral("trace"));
-    session_.rs485 = isSet(QStringLiteral("rs485"));
+    wire_.trace = isSet(QStringLiteral("trace"));
+    wire_.rs485 = isSet(QStringLiteral("rs485"));
     return std::nullopt;
 }
 

@@ -5,13 +5,20 @@
 #include <QStringList>
 #include <optional>
 
-#include "session.h"
+#include "exchange.h"
 #include "value_rules.h"
 
 namespace cli {
 
-// What is wrong with a refused entry, after its name: "'12a' is not a number ...".
-QString entryMessage(ht7250::EntryError error);
+// What is wrong with a refused entry for the register of `row`, after its
+// name: "'12a' is not a number ...".
+QString entryMessage(ht7250::EntryError error, int row = ht7250::TempOffset);
+
+// The line rates for people: "2400, 4800, 9600 or 19200", in the order and
+// with the last join given.
+QString rateList(const QString &lastJoin = QStringLiteral(" or "), bool searchOrder = false);
+// A register's span for a write: "-10 to 10".
+QString spanText(const ht7250::Register &r);
 
 // A whole number in [lo, hi] as the command line takes one: decimal digits
 // and nothing else (no sign, point, exponent or blank).
@@ -67,7 +74,7 @@ public:
     int station() const { return station_; }
     int retries() const { return retries_; }
     bool json() const { return isSet(QStringLiteral("json")); }
-    SessionOptions session() const { return session_; }
+    WireOptions wire() const { return wire_; }
 
     // An option's value as a whole number in [lo, hi]: decimal digits and
     // nothing else (no sign, point, exponent or blank), or a usage error.
@@ -94,7 +101,7 @@ private:
     int rate_ = 0;
     int station_ = 0;
     int retries_ = 1;
-    SessionOptions session_;
+    WireOptions wire_;
 };
 
 } // namespace cli

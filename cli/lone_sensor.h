@@ -5,7 +5,7 @@
 
 namespace cli {
 
-class Session;
+class Exchange;
 
 // The address read through station 250, heard out to its timeout. Every
 // sensor on a line answers it, so exactly one sound reply and nothing else
@@ -16,6 +16,6 @@ struct LoneSensor {
     QString failure; // why not one sensor, when not
     bool many = false; // bytes came, but not one sound reply: more than one sensor, or noise
 };
-LoneSensor loneSensor(Session &session, int retries);
+LoneSensor loneSensor(Exchange &exchange, int retries);
 
 } // namespace cli

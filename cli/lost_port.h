@@ -3,7 +3,7 @@
 
 namespace cli {
 
-class Session;
+class Port;
 struct Outcome;
 
 // A pulled-out adapter does not end a run of reads: before each read a
@@ -16,13 +16,13 @@ public:
     // made are recorded no faster.
     static constexpr int ReopenMs = 1000;
 
-    LostPort(Session &session, int rate) : session_(session), rate_(rate) {}
+    LostPort(Port &port, int rate) : port_(port), rate_(rate) {}
     void beforeRead();
     void afterRead(const Outcome &outcome);
     bool lost() const { return lost_; }
 
 private:
-    Session &session_;
+    Port &port_;
     int rate_;
     QElapsedTimer sinceReopen_;
     bool lost_ = false;

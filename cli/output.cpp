@@ -34,7 +34,7 @@ JsonLine readingJson(const Source &from, const Reading &r)
     JsonLine json = sourceJson(from);
     QList<long long> words;
     for (int i = 0; i < ReadingRegisters; ++i) {
-        json.number(QLatin1String(ht7250::Registers[i].name), r.text[std::size_t(i)]);
+        json.number(QLatin1String(ht7250::Registers[i].name), r.text(i));
         words << r.words[std::size_t(i)];
     }
     // As they came: a value shown as 0.00 may be the word 0xFFFF, no reading.
@@ -51,16 +51,17 @@ JsonLine failedJson(const Source &from)
 
 QStringList readingCsvHeader()
 {
-    return {QStringLiteral("time"),        QStringLiteral("port"),        QStringLiteral("station"),
-            QStringLiteral("temperature_c"), QStringLiteral("humidity_rh"), QStringLiteral("temp_offset"),
-            QStringLiteral("hum_offset"),  QStringLiteral("baud_rate"),   QStringLiteral("error")};
+    QStringList header{QStringLiteral("time"), QStringLiteral("port"), QStringLiteral("station")};
+    for (int i = 0; i < ReadingRegisters; ++i)
+        header << QLatin1String(ht7250::Registers[i].column);
+    return header << QStringLiteral("error");
 }
 
 QStringList readingCsvRow(const QString &time, const Source &from, const Reading &r, const QString &error)
 {
     QStringList row{time, from.port.name, QString::number(from.station)};
-    for (const QString &value : r.text)
-        row << value; // empty for a failed read
+    for (int i = 0; i < ReadingRegisters; ++i)
+        row << r.text(i); // empty for a failed read
     return row << error;
 }
 

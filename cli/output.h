@@ -11,7 +11,7 @@ namespace cli {
 
 // Where a reading came from.
 struct Source {
-    Port port;
+    PortName port;
     int rate = 0;
     int station = 0;
 };

@@ -1,6 +1,7 @@
 #include "point_recorder.h"
 
 #include "command_line.h"
+#include "ht7250.h"
 #include "input_number.h"
 
 namespace cli {
@@ -49,7 +50,7 @@ std::optional<int> PointRecorder::needs(const CommandLine &line, const calibrati
     const bool guardBand = lab_.rule == calibration::Rule::GuardBand;
     if (!recording() && !guardBand)
         return std::nullopt;
-    const char *const name[] = {"temperature", "humidity"};
+    const char *const name[] = {ht7250::Registers[ht7250::Temperature].words, ht7250::Registers[ht7250::Humidity].words};
     const char *const key[] = {"temp", "hum"};
     for (int q = 0; q < calibration::QuantityCount; ++q)
         if (targets[std::size_t(q)].reference && lab_.refUncertainty(q).isEmpty())

@@ -34,14 +34,14 @@ QHash<QString, QString> descriptions()
 
 } // namespace
 
-QString Port::label() const
+QString PortName::label() const
 {
     if (device.isEmpty() || device.compare(name, Qt::CaseInsensitive) == 0)
         return name;
     return QStringLiteral("%1 (%2)").arg(name, device);
 }
 
-Port resolvePort(const QString &given)
+PortName resolvePort(const QString &given)
 {
     static const QRegularExpression comName(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
                                             QRegularExpression::CaseInsensitiveOption);

@@ -6,7 +6,7 @@ namespace cli {
 
 // A port as the user named it: COM<n>, which the COM map turns into a
 // device as the window does, or a device path taken as it is.
-struct Port {
+struct PortName {
     QString name;   // "COM1" or the path given
     int com = 0;    // the COM number, 0 for a path
     QString device; // what is opened; empty where nothing stands behind COM<n>
@@ -14,12 +14,12 @@ struct Port {
     QString label() const;
 };
 
-Port resolvePort(const QString &given);
+PortName resolvePort(const QString &given);
 
 // The COM numbers of the window's list with a device behind them now, and
 // what the system calls each device (a USB adapter's name; empty for a pty).
 struct MappedPort {
-    Port port;
+    PortName port;
     QString description;
     bool missing = false; // the device named is not there
 };

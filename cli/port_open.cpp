@@ -8,19 +8,19 @@
 #include "exit_codes.h"
 #include "process_env.h"
 #include "report.h"
-#include "session.h"
+#include "port.h"
 
 namespace cli {
 
-QString openFailureText(const Session &session)
+QString openFailureText(const Port &port)
 {
-    return QStringLiteral("cannot open %1: %2").arg(session.port().label(), session.openFailure().text);
+    return QStringLiteral("cannot open %1: %2").arg(port.name().label(), port.openFailure().text);
 }
 
-QString openAdvice(const Session &session)
+QString openAdvice(const Port &line)
 {
-    const Port &port = session.port();
-    const OpenFailure &f = session.openFailure();
+    const PortName &port = line.name();
+    const OpenFailure &f = line.openFailure();
     switch (f.cause) {
     case OpenFailure::Cause::Absent:
         if (port.device.isEmpty())
@@ -46,7 +46,7 @@ QString openAdvice(const Session &session)
         return QStringLiteral("Close the port in %1 first, then try again.")
             .arg(f.holder.program.isEmpty() ? QStringLiteral("the program that holds it") : f.holder.program);
     case OpenFailure::Cause::Refused:
-        if (session.options().rs485)
+        if (line.rs485())
             return QStringLiteral("An adapter that switches the line's direction itself needs no --rs485.");
         break;
     case OpenFailure::Cause::None:
@@ -56,12 +56,12 @@ QString openAdvice(const Session &session)
     return {};
 }
 
-int openPort(Session &session, int rate)
+int openPort(Port &port, int rate)
 {
-    return session.open(rate) ? Done : fail(NoPort, openFailureText(session), openAdvice(session));
+    return port.open(rate) ? Done : fail(NoPort, openFailureText(port), openAdvice(port));
 }
 
-int openPortAndRecord(Session &session, const CommandLine &line, const QString &csvPath, const QStringList &header,
+int openPortAndRecord(Port &port, const CommandLine &line, const QString &csvPath, const QStringList &header,
                       bool append, std::unique_ptr<CsvWriter> *csv)
 {
     if (!csvPath.isEmpty()) {
@@ -72,7 +72,7 @@ int openPortAndRecord(Session &session, const CommandLine &line, const QString &
         if (!*csv)
             return fail(WriteFailed, why);
     }
-    if (const int code = openPort(session, line.rate())) {
+    if (const int code = openPort(port, line.rate())) {
         if (*csv)
             (*csv)->discard();
         return code;

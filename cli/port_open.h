@@ -7,21 +7,21 @@ namespace cli {
 
 class CommandLine;
 class CsvWriter;
-class Session;
+class Port;
 
-// Opens the session's port at the rate: Done, or the run fails with exit
+// Opens the port at the rate: Done, or the run fails with exit
 // 3 and the cause.
-int openPort(Session &session, int rate);
+int openPort(Port &port, int rate);
 // After a failed open: "cannot open COM1 (/dev/ttyUSB0): <cause>", and
 // what to do about it, where that is known.
-QString openFailureText(const Session &session);
-QString openAdvice(const Session &session);
+QString openFailureText(const Port &port);
+QString openAdvice(const Port &port);
 // For a run that keeps a record at csvPath (none when empty): first
 // whether the file may take it (exit 2, before anything is opened or
 // sent), then the file with `header` (exit 4), then the port at the
 // command line's rate (exit 3; a file made for the record goes again).
 // Done when both are open.
-int openPortAndRecord(Session &session, const CommandLine &line, const QString &csvPath, const QStringList &header,
+int openPortAndRecord(Port &port, const CommandLine &line, const QString &csvPath, const QStringList &header,
                       bool append, std::unique_ptr<CsvWriter> *csv);
 
 } // namespace cli

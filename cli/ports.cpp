@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "console.h"
 #include "exit_codes.h"
+#include "port_name.h"
 #include "json_line.h"
 
 namespace cli {

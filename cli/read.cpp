@@ -4,6 +4,7 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "output.h"
+#include "port.h"
 #include "port_open.h"
 #include "report.h"
 
@@ -22,14 +23,15 @@ int runRead(const QStringList &args)
     if (const auto end = line.parse(args, 0, 0))
         return *end;
 
-    Session session(resolvePort(line.ports().front()), line.session());
-    if (const int code = openPort(session, line.rate()))
+    Port port(resolvePort(line.ports().front()), line.wire().rs485);
+    Exchange exchange(port, line.wire());
+    if (const int code = openPort(port, line.rate()))
         return code;
-    const Outcome outcome = session.exchange(readingRequest(std::uint8_t(line.station())), line.retries());
+    const Outcome outcome = exchange.send(readingRequest(std::uint8_t(line.station())), line.retries());
     if (!outcome.ok())
-        return fail(Failed, exchangeFailure(session, QStringLiteral("station %1").arg(line.station()), outcome));
+        return fail(Failed, exchangeFailure(port, QStringLiteral("station %1").arg(line.station()), outcome));
     // Station 250 is answered by whichever sensor is there, under its own address.
-    const Source from{session.port(), session.rate(), std::uint8_t(outcome.reply[0])};
+    const Source from{port.name(), port.rate(), std::uint8_t(outcome.reply[0])};
     const Reading reading = readingFrom(outcome.reply);
     printOut(line.json() ? readingJson(from, reading).text() : readingLine(from, reading));
     return Done;

@@ -1,9 +1,21 @@
 #include "reading.h"
 
-#include "console.h"
 #include "reply.h"
 
 namespace cli {
+
+QString Reading::text(int row) const
+{
+    std::string out;
+    appendText(out, row);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+void Reading::appendText(std::string &out, int row) const
+{
+    if (valid)
+        modbus::appendScaled(out, values[std::size_t(row)], ht7250::Registers[row].scale);
+}
 
 modbus::Frame readingRequest(std::uint8_t station)
 {
@@ -15,11 +27,12 @@ Reading readingFrom(const QByteArray &reply)
     Reading r;
     const auto *b = reinterpret_cast<const std::uint8_t *>(reply.constData());
     const std::size_t n = std::size_t(reply.size());
-    for (std::size_t k = 0; k < r.words.size() && 4 + 2 * k < n; ++k)
+    // A sound reply from register 0: register k is row k.
+    for (std::size_t k = 0; k < r.words.size() && 4 + 2 * k < n; ++k) {
         r.words[k] = std::uint16_t(b[3 + 2 * k] << 8 | b[4 + 2 * k]);
-    for (const modbus::FieldWrite &w : modbus::decodeDataReply(b, n, 0))
-        if (!w.black && w.field >= 0 && w.field < ReadingRegisters)
-            r.text[std::size_t(w.field)] = QString::fromStdString(w.text);
+        r.values[k] = ht7250::scaledValue(ht7250::Registers[k], r.words[k]);
+    }
+    r.valid = true;
     return r;
 }
 
@@ -33,15 +46,21 @@ std::optional<std::uint8_t> sensorAddress(const QByteArray &reply)
 
 void appendReadingText(std::string &out, const Reading &r)
 {
-    appendUtf8(out, r.text[ht7250::Temperature]);
-    out += " ℃, ";
-    appendUtf8(out, r.text[ht7250::Humidity]);
-    out += " %Rh, offsets ";
-    appendUtf8(out, r.text[ht7250::TempOffset]);
-    out += " ℃ and ";
-    appendUtf8(out, r.text[ht7250::HumOffset]);
-    out += " %Rh, baud rate ";
-    appendUtf8(out, r.text[ht7250::BaudRate]);
+    using namespace ht7250;
+    const auto value = [&](Field row) {
+        r.appendText(out, row);
+        if (*Registers[row].unit)
+            out.append(" ").append(Registers[row].unit);
+    };
+    value(Temperature);
+    out += ", ";
+    value(Humidity);
+    out += ", offsets ";
+    value(TempOffset);
+    out += " and ";
+    value(HumOffset);
+    out.append(", ").append(Registers[BaudRate].words).append(" ");
+    value(BaudRate);
 }
 
 QString readingText(const Reading &r)

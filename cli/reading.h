@@ -11,14 +11,21 @@
 
 namespace cli {
 
-// The registers a read takes: temperature, humidity, the two offsets and
-// the baud-rate setting, from register 0.
-constexpr int ReadingRegisters = ht7250::BaudRate + 1;
+// The registers a read takes: those the register table names, from 0.
+constexpr int ReadingRegisters = ht7250::NamedRegisters;
 
+// A read's registers, typed: each word as it came and the value its
+// register's scale and sign rule give it.
 struct Reading {
+    bool valid = false; // false for a read that failed: no values
     std::array<std::uint16_t, ReadingRegisters> words{};
-    // As the window shows them: "25.34", "-1.00", "9600".
-    std::array<QString, ReadingRegisters> text;
+    // In units of 1 / scale: hundredths for the scaled registers.
+    std::array<long, ReadingRegisters> values{};
+
+    double number(int row) const { return double(values[std::size_t(row)]) / double(ht7250::Registers[row].scale); }
+    // As the window shows it: "25.34", "-1.00", "9600"; empty when not valid.
+    QString text(int row) const;
+    void appendText(std::string &out, int row) const;
 };
 
 modbus::Frame readingRequest(std::uint8_t station);

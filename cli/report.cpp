@@ -3,7 +3,8 @@
 #include "console.h"
 #include "exit_codes.h"
 #include "json_line.h"
-#include "session.h"
+#include "exchange.h"
+#include "port.h"
 
 namespace cli {
 
@@ -46,9 +47,9 @@ QString sharedLineHint()
     return QStringLiteral("more than one sensor on the line, or noise: wire one sensor at a time");
 }
 
-QString exchangeFailure(const Session &session, const QString &what, const Outcome &outcome)
+QString exchangeFailure(const Port &port, const QString &what, const Outcome &outcome)
 {
-    QString text = QStringLiteral("%1, %2 baud, %3: %4").arg(session.port().label()).arg(session.rate()).arg(what, outcome.cause());
+    QString text = QStringLiteral("%1, %2 baud, %3: %4").arg(port.name().label()).arg(port.rate()).arg(what, outcome.cause());
     if (outcome.kind == Outcome::NoSoundFrame || outcome.kind == Outcome::BadCrc || outcome.kind == Outcome::ShortReply)
         text += QStringLiteral(" (%1 bytes: more than one sensor on the line, or noise)").arg(outcome.received.size());
     return text;

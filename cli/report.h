@@ -5,7 +5,7 @@
 // same words as JSON on stdout with --json, and the exit code.
 namespace cli {
 
-class Session;
+class Port;
 struct Outcome;
 
 // The run's command, for its messages, and whether it prints JSON.
@@ -28,7 +28,7 @@ int failSaid(int code, const QString &message);
 
 // What a failed exchange says: "COM1 (/dev/ttyUSB0), 9600 baud, station 1:
 // no answer", with what the bytes that came suggest.
-QString exchangeFailure(const Session &session, const QString &what, const Outcome &outcome);
+QString exchangeFailure(const Port &port, const QString &what, const Outcome &outcome);
 // The hint for bytes that hold no one sound reply.
 QString sharedLineHint();
 

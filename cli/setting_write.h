@@ -3,18 +3,16 @@
 #include <cstdint>
 
 #include "ht7250.h"
-#include "session.h"
+#include "exchange.h"
 
 namespace cli {
 
-// The settings 设置 writes, by the names the command line gives them.
-struct Setting {
-    const char *name;    // "temp-offset"
-    ht7250::Field field;
-    const char *words;   // in messages: "temperature offset"
-};
+// A setting 设置 writes is a register the table names a setting for
+// ("temp-offset"): by that name, or nothing.
+using Setting = ht7250::Register;
 const Setting *settingNamed(const QString &name);
-const Setting &settingOf(ht7250::Field field);
+// "temp-offset, hum-offset and baud", for a message.
+QString settingNames(const QString &separator, const QString &lastJoin);
 
 struct SettingWrite {
     bool ok = false;
@@ -29,7 +27,7 @@ struct SettingWrite {
 // matches, also after a damaged echo (with a warning): then the read-back
 // alone decides. Every sensor on the line takes what goes to 250: ask
 // loneSensor() first.
-SettingWrite writeSetting(Session &session, const Setting &setting, const QString &value, std::uint16_t word,
+SettingWrite writeSetting(Exchange &exchange, const Setting &setting, const QString &value, std::uint16_t word,
                           int station, int retries);
 
 } // namespace cli

@@ -9,6 +9,7 @@
 #include "interrupt.h"
 #include "lost_port.h"
 #include "output.h"
+#include "port.h"
 #include "port_open.h"
 #include "report.h"
 
@@ -115,15 +116,16 @@ int runWatch(const QStringList &args)
     if (append && csvPath.isEmpty())
         return line.refuse(QStringLiteral("--append goes with --csv"));
 
-    Session session(resolvePort(line.ports().front()), line.session());
+    Port port(resolvePort(line.ports().front()), line.wire().rs485);
+    Exchange exchange(port, line.wire());
     std::unique_ptr<CsvWriter> csv;
-    if (const int opened = openPortAndRecord(session, line, csvPath, readingCsvHeader(), append, &csv))
+    if (const int opened = openPortAndRecord(port, line, csvPath, readingCsvHeader(), append, &csv))
         return opened;
     Interrupt::instance().install();
 
     const modbus::Frame request = readingRequest(std::uint8_t(line.station()));
     long long sent = 0, answered = 0;
-    LostPort port(session, line.rate());
+    LostPort lost(port, line.rate());
     Pace pace(interval);
     QString recordFailure;
     std::string stamp, text; // reused, so a printed line allocates nothing
@@ -134,15 +136,15 @@ int runWatch(const QStringList &args)
         const Clock::time_point began = Clock::now();
         stamp.clear();
         appendLocalTimeStamp(stamp);
-        port.beforeRead();
-        const Outcome o = session.exchange(request, line.retries());
+        lost.beforeRead();
+        const Outcome o = exchange.send(request, line.retries());
         if (o.kind == Outcome::Interrupted)
             break;
         ++sent;
         const QString time =
             csv || line.json() ? QString::fromLatin1(stamp.data(), qsizetype(stamp.size())) : QString();
         const int station = o.ok() ? std::uint8_t(o.reply[0]) : line.station();
-        const Source from{session.port(), session.rate(), station};
+        const Source from{port.name(), port.rate(), station};
         Reading r;
         if (o.ok()) {
             ++answered;
@@ -174,8 +176,8 @@ int runWatch(const QStringList &args)
         }
         if (!written)
             break;
-        port.afterRead(o);
-        pace.readDone(began, port.lost() ? milliseconds(LostPort::ReopenMs) : milliseconds(0));
+        lost.afterRead(o);
+        pace.readDone(began, lost.lost() ? milliseconds(LostPort::ReopenMs) : milliseconds(0));
     }
 
     const long long failed = sent - answered;

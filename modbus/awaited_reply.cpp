@@ -92,4 +92,40 @@ std::optional<std::uint8_t> awaitedException(const AwaitedReply &a, const std::u
     return b[2];
 }
 
+bool awaitedBegun(const AwaitedReply &a, const std::uint8_t *b, std::size_t n)
+{
+    for (std::size_t at = 0; at < n; ++at)
+        if (awaitedMissing(a, b + at, n - at))
+            return true;
+    return false;
+}
+
+Judgement judgeReply(const AwaitedReply &a, const std::uint8_t *b, std::size_t n)
+{
+    Judgement j;
+    if (const auto at = findAwaitedReply(a, b, n)) {
+        j.kind = Judgement::Reply;
+        j.at = *at;
+    } else if (const auto code = awaitedException(a, b, n)) {
+        j.kind = Judgement::Exception;
+        j.code = *code;
+    } else if (n == 0) {
+        j.kind = Judgement::Nothing;
+    } else {
+        const std::size_t len = a.length();
+        // The whole length came with the awaited reply's start: only the CRC
+        // is wrong. Or what came is the awaited reply's start, cut short.
+        bool framed = false;
+        for (std::size_t at = 0; !framed && at + len <= n; ++at)
+            framed = awaitedMissing(a, b + at, len - 1) == std::size_t(1);
+        if (framed)
+            j.kind = Judgement::BadCrc;
+        else if (n < len && awaitedMissing(a, b, n) == len - n)
+            j.kind = Judgement::ShortReply;
+        else
+            j.kind = Judgement::NoSoundFrame;
+    }
+    return j;
+}
+
 } // namespace modbus

@@ -38,4 +38,27 @@ std::optional<std::size_t> awaitedMissing(const AwaitedReply &a, const std::uint
 // sound CRC): its code.
 std::optional<std::uint8_t> awaitedException(const AwaitedReply &a, const std::uint8_t *b, std::size_t n);
 
+// Whether an awaited reply has begun anywhere in the bytes: more may come.
+bool awaitedBegun(const AwaitedReply &a, const std::uint8_t *b, std::size_t n);
+
+// What the bytes gathered for one request hold, by the rules above: the
+// awaited reply (at `at`), an exception from its station (its `code`), or
+// else what kind of failure they are.
+struct Judgement {
+    enum Kind {
+        Reply,        // the awaited reply, sound
+        Exception,    // the awaited station refused the request
+        Nothing,      // no byte came
+        BadCrc,       // the awaited reply, whole, with a wrong CRC
+        ShortReply,   // the awaited reply began and stopped
+        NoSoundFrame, // bytes, but no frame of the awaited reply among them
+    };
+    Kind kind = Nothing;
+    std::size_t at = 0;     // Reply
+    std::uint8_t code = 0;  // Exception
+    // Nothing more can change it: a reply or an exception is whole.
+    bool settled() const { return kind == Reply || kind == Exception; }
+};
+Judgement judgeReply(const AwaitedReply &a, const std::uint8_t *b, std::size_t n);
+
 } // namespace modbus

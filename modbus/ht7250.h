@@ -50,7 +50,7 @@ struct Register {
     long signAbove;    // the sign rule: a word above it is negative
     bool shown;        // the decoding writes its text into the row
     int writeRegister; // what 设置 writes (function 6 to 250), or NotWritten
-    const char *setting; // the companion's name for that write (ht7250 set)
+    const char *settingName; // the companion's name for that write (ht7250 set)
     Allowed allowed;
     float lowest, highest; // for Allowed::Span, in the unit
 };
@@ -140,7 +140,7 @@ constexpr bool tableInOrder()
             return false;
         if (r.allowed == Allowed::Span && !(r.lowest <= r.highest))
             return false;
-        if ((r.writeRegister == NotWritten) != (r.setting == nullptr) && r.name)
+        if ((r.writeRegister == NotWritten) != (r.settingName == nullptr) && r.name)
             return false;
     }
     return NamedRegisters >= 1;

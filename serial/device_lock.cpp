@@ -188,15 +188,28 @@ QString DeviceLock::ownName() const
     return fd_ < 0 ? QString() : QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd_);
 }
 
+namespace {
+
+// Qt names it after the device's name without "/dev/", each '/' made '_',
+// in the first of these folders that serves.
+QString lockFileName(const QString &device)
+{
+    QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+    return QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+QStringList lockFolders()
+{
+    return {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+            QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
+}
+
+} // namespace
+
 std::optional<NameLock> nameLockOf(const QString &device)
 {
-    // Qt names it after the device's name without "/dev/", each '/' made '_',
-    // in the first of these folders that serves.
-    QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
-    name = QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const QString &folder : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
-                                  QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
-                                  QDir::tempPath()}) {
+    const QString name = lockFileName(device);
+    for (const QString &folder : lockFolders()) {
         const QString path = folder + QLatin1Char('/') + name;
         const QFileInfo info(path);
         if (!info.exists())
@@ -219,4 +232,16 @@ std::optional<NameLock> nameLockOf(const QString &device)
         return lock;
     }
     return std::nullopt;
+}
+
+QString nameLockPath(const QString &device)
+{
+    const QString name = lockFileName(device);
+    for (const QString &folder : lockFolders()) {
+        const QFileInfo dir(folder);
+        const QString path = folder + QLatin1Char('/') + name;
+        if (dir.isReadable() && (QFileInfo::exists(path) || dir.isWritable()))
+            return path;
+    }
+    return {};
 }

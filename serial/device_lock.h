@@ -26,6 +26,9 @@ public:
     bool take(const QString &device, OpenFailure *why);
     void release();
     bool held() const { return fd_ >= 0; }
+    // The held device's descriptor (non-blocking, read and write): a
+    // program that needs no other may do its I/O on it.
+    int descriptor() const { return fd_; }
 
     // A name for the held device that is this process's alone
     // ("/proc/<pid>/fd/<n>"): opened by it, the port's lock file is one no
@@ -43,3 +46,7 @@ struct NameLock {
     bool holderGone = false;    // its pid runs no more on this machine
 };
 std::optional<NameLock> nameLockOf(const QString &device);
+// Where a program that opens the device by this name keeps its lock file,
+// as Qt SerialPort does: the first of the folders that holds one already
+// or may take one.
+QString nameLockPath(const QString &device);

@@ -51,7 +51,7 @@ bool DeviceSerialControl::setPortOpen(bool open)
     const QString device = resolver_ ? resolver_(commPort_) : QString();
     // The window's message names no cause; the terminal keeps it.
     if (device.isEmpty()) {
-        lastOpenFailure_ = {OpenFailure::Cause::Absent, {}, QStringLiteral("no serial device stands behind it")};
+        lastOpenFailure_ = OpenFailure::nothingBehind();
         qWarning("COM%d: %s", commPort_, qPrintable(lastOpenFailure_.text));
         return false;
     }

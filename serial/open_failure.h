@@ -29,4 +29,15 @@ struct OpenFailure {
     Holder holder;
     // One line in English: the cause, then the system's own words.
     QString text;
+
+    // A COM number that no device stands behind.
+    static OpenFailure nothingBehind();
 };
+
+#ifdef _WIN32
+// What a failed step of an open says of the port, from the system's error
+// (GetLastError()), then the system's words; errors that name no cause of
+// their own get `otherwise`. The driver of a COM port refuses a second open
+// by any of its names, and Windows does not say who holds it.
+OpenFailure windowsOpenFailure(unsigned long error, OpenFailure::Cause otherwiseCause, const QString &otherwise);
+#endif

@@ -2,11 +2,6 @@
 
 #include <QDebug>
 
-#include <cerrno>
-#include <cstring>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-
 QtSerialControl::QtSerialControl(Resolver resolver, QObject *parent)
     : DeviceSerialControl(std::move(resolver), parent)
 {
@@ -60,38 +55,9 @@ bool QtSerialControl::openDevice(const QString &device, OpenFailure *why)
         *why = {OpenFailure::Cause::Other, {}, QStringLiteral("port cannot be opened: ") + port_.errorString()};
         return false;
     }
-    if (rs485_ && !enableRs485(why)) {
-        port_.close();
-        return false;
-    }
     port_.clearError();
     lock_ = std::move(lock);
     return true;
-}
-
-bool QtSerialControl::enableRs485(OpenFailure *why)
-{
-    const int fd = int(port_.handle());
-    serial_rs485 before {};
-    if (::ioctl(fd, TIOCGRS485, &before) == 0) {
-        serial_rs485 mode = before;
-        mode.flags = (mode.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~unsigned(SER_RS485_RTS_AFTER_SEND);
-        if (::ioctl(fd, TIOCSRS485, &mode) == 0) {
-            rs485Before_ = QByteArray(reinterpret_cast<const char *>(&before), sizeof before);
-            return true;
-        }
-    }
-    *why = {OpenFailure::Cause::Refused, {},
-            QStringLiteral("its driver has no RS-485 mode: ") + QString::fromLocal8Bit(std::strerror(errno))};
-    return false;
-}
-
-void QtSerialControl::restoreRs485()
-{
-    if (rs485Before_.isEmpty() || !port_.isOpen())
-        return;
-    ::ioctl(int(port_.handle()), TIOCSRS485, rs485Before_.constData());
-    rs485Before_.clear();
 }
 
 void QtSerialControl::setInBufferCount(int count)

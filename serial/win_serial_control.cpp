@@ -6,62 +6,6 @@
 
 namespace {
 
-// No time-outs: a read ends when it has the bytes it asked for. One byte
-// is asked for while the line is quiet, then as many as ClearCommError says
-// wait, which are there at once. (The documented "return on the first
-// byte" time-outs are not honoured by Wine, whose reads then wait for the
-// whole buffer.)
-constexpr COMMTIMEOUTS NoTimeouts{0, 0, 0, 0, 0};
-
-// For the terminal: what the system says of an error, with its number.
-QString systemMessage(DWORD error)
-{
-    wchar_t *text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    const QString message = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
-    LocalFree(text);
-    return message.isEmpty() ? QStringLiteral("error %1").arg(error)
-                             : QStringLiteral("%1 (error %2)").arg(message).arg(error);
-}
-
-// What a failed step of the open says of the port, then the system's words;
-// errors that name no cause of their own get `otherwise`. The driver of a
-// COM port refuses a second open by any of its names, and Windows does not
-// say who holds it.
-OpenFailure failure(DWORD error, OpenFailure::Cause otherwiseCause, const QString &otherwise)
-{
-    using Cause = OpenFailure::Cause;
-    OpenFailure f{otherwiseCause, {}, otherwise};
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        f = {Cause::Absent, {}, QStringLiteral("port absent, no such port on this PC")};
-        break;
-    case ERROR_ACCESS_DENIED: // what a COM port's driver answers a second open
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-        f = {Cause::Busy, {}, QStringLiteral("port busy, another program has it open")};
-        break;
-    case ERROR_GEN_FAILURE:
-    case ERROR_NOT_READY:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEVICE_REMOVED:
-    case ERROR_DEV_NOT_EXIST:
-        f = {Cause::Absent, {}, QStringLiteral("port absent, the adapter does not answer")};
-        break;
-    case ERROR_INVALID_FUNCTION: // under Wine: a COM port mapped to nothing
-    case ERROR_NOT_SUPPORTED:
-        f = {Cause::NotSerial, {}, QStringLiteral("not a serial port, its driver takes no serial settings")};
-        break;
-    default:
-        break;
-    }
-    f.text += QStringLiteral(": ") + systemMessage(error);
-    return f;
-}
-
 void rearm(OVERLAPPED &ov)
 {
     const HANDLE event = ov.hEvent;
@@ -132,6 +76,11 @@ DCB dcbForLine(const LineSettings &line)
     return dcb;
 }
 
+QString deviceNamespacePath(const QString &name)
+{
+    return name.startsWith(QLatin1String("\\\\")) ? name : QStringLiteral("\\\\.\\") + name;
+}
+
 WinSerialControl::WinSerialControl(Resolver resolver, QObject *parent)
     : DeviceSerialControl(std::move(resolver), parent)
 {
@@ -187,30 +136,29 @@ bool WinSerialControl::applyLine(const LineSettings &line)
 bool WinSerialControl::openDevice(const QString &name, OpenFailure *why)
 {
     using Cause = OpenFailure::Cause;
-    // COM10 and up open only through the device namespace; it serves all.
-    device_ = name.startsWith(QLatin1String("\\\\")) ? name : QStringLiteral("\\\\.\\") + name;
+    device_ = deviceNamespacePath(name);
     // Share mode 0: a port held by another program is refused, as on Linux.
     const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(device_.utf16()),
                                       GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        *why = failure(GetLastError(), Cause::Other, QStringLiteral("port cannot be opened"));
+        *why = windowsOpenFailure(GetLastError(), Cause::Other, QStringLiteral("port cannot be opened"));
         return false;
     }
     handle_ = handle;
     COMMTIMEOUTS timeouts = NoTimeouts;
     std::optional<OpenFailure> failed;
     if (!applyLine(line())) {
-        failed = failure(GetLastError(), Cause::Refused,
+        failed = windowsOpenFailure(GetLastError(), Cause::Refused,
                          QStringLiteral("settings refused by the driver (%1)")
                              .arg(QString::fromStdString(settingsTextOf(line()))));
     } else if (!SetCommTimeouts(handle_, &timeouts)) {
-        failed = failure(GetLastError(), Cause::Refused, QStringLiteral("time-outs refused by the driver"));
+        failed = windowsOpenFailure(GetLastError(), Cause::Refused, QStringLiteral("time-outs refused by the driver"));
     } else {
         readNotifier_.setEnabled(true);
         writeNotifier_.setEnabled(true);
         if (!startRead(1))
-            failed = failure(GetLastError(), Cause::Refused, QStringLiteral("reading refused by the driver"));
+            failed = windowsOpenFailure(GetLastError(), Cause::Refused, QStringLiteral("reading refused by the driver"));
     }
     if (!failed)
         return true;

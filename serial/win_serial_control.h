@@ -83,3 +83,14 @@ private:
 // The line as the control hands it to SetCommState: every field set, none
 // kept from whatever program had the port before.
 DCB dcbForLine(const LineSettings &line);
+
+// What CreateFile opens for a port's name: COM10 and up open only through
+// the device namespace, which serves all.
+QString deviceNamespacePath(const QString &name);
+
+// No time-outs: a read ends when it has the bytes it asked for. One byte
+// is asked for while the line is quiet, then as many as ClearCommError says
+// wait, which are there at once. (The documented "return on the first
+// byte" time-outs are not honoured by Wine, whose reads then wait for the
+// whole buffer.)
+constexpr COMMTIMEOUTS NoTimeouts{0, 0, 0, 0, 0};

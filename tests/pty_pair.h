@@ -30,6 +30,7 @@ public:
     ~PtyPair() { closeMaster(); if (keep_ >= 0) ::close(keep_); }
     bool ok() const { return master_ >= 0 && keep_ >= 0; }
     QString slave() const { return slave_; }
+    int master() const { return master_; }
 
     void write(const QByteArray &b) { QCOMPARE(::write(master_, b.constData(), size_t(b.size())), ssize_t(b.size())); }
 

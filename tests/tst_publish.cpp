@@ -17,7 +17,7 @@ using namespace publish;
 namespace {
 
 // COM<n> as a machine with a USB adapter behind each would map it.
-cli::Port fakeResolve(const QString &given)
+cli::PortName fakeResolve(const QString &given)
 {
     if (given.startsWith(QLatin1String("COM")))
         return {given, given.mid(3).toInt(), QStringLiteral("/dev/fake/ttyUSB") + QString::number(given.mid(3).toInt() - 1)};

@@ -34,6 +34,7 @@ if(WIN32) # the serial control on QSerialPort and the simulator's ptys are Linux
     return()
 endif()
 ht_add_test(tst_qt_serial SOURCES tst_qt_serial.cpp pty_pair.h LIBS ht_serial)
+ht_add_test(tst_port SOURCES tst_port.cpp pty_pair.h LIBS ht_companion)
 
 # The real window on the real serial layer, for tests against ht7250-sim.
 add_library(ht_real_window INTERFACE)

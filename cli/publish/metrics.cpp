@@ -31,12 +31,11 @@ QByteArray escaped(const QString &value)
 
 QByteArray number(double v) { return QByteArray::number(v, 'g', QLocale::FloatingPointShortest); }
 
-// "25.34" as 2534: the decoded text of a register, in hundredths.
-long long hundredths(const QString &text)
+// A percentage register as a ratio of 1, in one division of its value, so
+// that 55.30 gives 0.553 and not 0.5529999.
+QByteArray ratio(const cli::Reading &r, ht7250::Field row)
 {
-    QString digits = text;
-    digits.remove(QLatin1Char('.'));
-    return digits.toLongLong();
+    return number(double(r.values[std::size_t(row)]) / double(ht7250::Registers[row].scale * 100));
 }
 
 void family(QByteArray &out, const char *name, const char *type, const char *help)
@@ -97,17 +96,16 @@ std::string Metrics::exposition() const
             if (sensors_[i].online && sensors_[i].answered)
                 out += QByteArray(name) + '{' + labels_[i] + "} " + value(sensors_[i].last) + '\n';
     };
-    // The texts are the companion's decoding (sign rules, 0xFFFF); humidity
-    // and its offset as a ratio of 1, from the hundredths so that 55.30
-    // gives 0.553 and not 0.5529999.
+    // The companion's decoding (sign rules, 0xFFFF); humidity and its offset
+    // as a ratio of 1.
     values("ht7250_temperature_celsius", "Temperature the sensor reads, its offset included.",
-           [](const cli::Reading &r) { return r.text[ht7250::Temperature].toUtf8(); });
+           [](const cli::Reading &r) { return r.text(ht7250::Temperature).toUtf8(); });
     values("ht7250_humidity_ratio", "Relative humidity the sensor reads, its offset included (0 to 1).",
-           [](const cli::Reading &r) { return number(double(hundredths(r.text[ht7250::Humidity])) / 10000); });
+           [](const cli::Reading &r) { return ratio(r, ht7250::Humidity); });
     values("ht7250_temperature_offset_celsius", "The sensor's temperature calibration offset.",
-           [](const cli::Reading &r) { return r.text[ht7250::TempOffset].toUtf8(); });
+           [](const cli::Reading &r) { return r.text(ht7250::TempOffset).toUtf8(); });
     values("ht7250_humidity_offset_ratio", "The sensor's humidity calibration offset (a ratio of 1).",
-           [](const cli::Reading &r) { return number(double(hundredths(r.text[ht7250::HumOffset])) / 10000); });
+           [](const cli::Reading &r) { return ratio(r, ht7250::HumOffset); });
 
     family(out, "ht7250_up", "gauge", "1 when the sensor's last read was answered, else 0.");
     for (qsizetype i = 0; i < sensors_.size(); ++i)

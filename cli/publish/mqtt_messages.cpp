@@ -12,20 +12,21 @@ namespace publish {
 namespace {
 
 struct Quantity {
-    const char *key;   // in the state's JSON, and the unique_id's end
+    ht7250::Field row; // its key, in the state's JSON and the unique_id's end
     const char *name;  // the entity's name in Home Assistant
     const char *deviceClass;
-    const char *unit;
+    const char *unit;  // Home Assistant's for it
     bool diagnostic;
+    const char *key() const { return ht7250::Registers[row].name; }
 };
 
 // An offset has no device class: Home Assistant would convert it as a
 // temperature (1 °C to 33.8 °F) where it is a difference.
 const Quantity Quantities[] = {
-    {"temperature", "Temperature", "temperature", "°C", false},
-    {"humidity", "Humidity", "humidity", "%", false},
-    {"temp_offset", "Temperature offset", nullptr, "°C", true},
-    {"hum_offset", "Humidity offset", nullptr, "%", true},
+    {ht7250::Temperature, "Temperature", "temperature", "°C", false},
+    {ht7250::Humidity, "Humidity", "humidity", "%", false},
+    {ht7250::TempOffset, "Temperature offset", nullptr, "°C", true},
+    {ht7250::HumOffset, "Humidity offset", nullptr, "%", true},
 };
 
 QString sensorBase(const MqttNames &names, const Sensor &sensor)
@@ -88,7 +89,7 @@ MqttMessage stateMessage(const MqttNames &names, const Sensor &sensor, const QSt
     cli::JsonLine json;
     json.string(QStringLiteral("time"), time);
     for (int i = 0; i < cli::ReadingRegisters; ++i)
-        json.number(QLatin1String(ht7250::Registers[i].name), r.text[std::size_t(i)]);
+        json.number(QLatin1String(ht7250::Registers[i].name), r.text(i));
     // A measurement a read: not kept by the broker, where it would outlive its time.
     return {names.state(sensor), json.text().toUtf8(), 0, false};
 }
@@ -98,12 +99,12 @@ QList<MqttMessage> discoveryMessages(const MqttNames &names, const Sensor &senso
     const QString device = deviceId(names, sensor);
     QList<MqttMessage> messages;
     for (const Quantity &q : Quantities) {
-        const QString id = device + QLatin1Char('_') + QLatin1String(q.key);
+        const QString id = device + QLatin1Char('_') + QLatin1String(q.key());
         QJsonObject config{
             {QStringLiteral("name"), QLatin1String(q.name)},
             {QStringLiteral("unique_id"), id},
             {QStringLiteral("state_topic"), names.state(sensor)},
-            {QStringLiteral("value_template"), QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(q.key))},
+            {QStringLiteral("value_template"), QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(q.key()))},
             {QStringLiteral("unit_of_measurement"), QString::fromUtf8(q.unit)},
             {QStringLiteral("state_class"), QStringLiteral("measurement")},
             {QStringLiteral("availability"), QJsonArray{QJsonObject{{QStringLiteral("topic"), names.status()}},

@@ -1,9 +1,9 @@
 #include "poller.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include "interrupt.h"
+#include "port.h"
 #include "port_open.h"
 #include "reading.h"
 
@@ -24,10 +24,6 @@ const char *causeLabel(cli::Outcome::Kind kind)
     return "";
 }
 
-struct Poller::Pause {
-    cli::LoopWait wait;
-};
-
 Poller::Poller(const Rig &rig, int port, PollOptions options)
     : rig_(rig), port_(port), options_(options)
 {
@@ -38,59 +34,29 @@ Poller::Poller(const Rig &rig, int port, PollOptions options)
 
 Poller::~Poller() = default;
 
-void Poller::stop()
-{
-    stop_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (pause_)
-            pause_->wait.endFromElsewhere();
-    }, Qt::QueuedConnection);
-}
-
 bool Poller::stopped() const
 {
-    return stop_ || cli::Interrupt::instance().requested();
+    return stop_.raised() || cli::Interrupt::instance().requested();
 }
 
 bool Poller::pause(qint64 ms)
 {
-    if (stopped())
-        return false;
-    if (ms <= 0)
-        return true;
-    Pause p;
-    pause_ = &p;
-    timer_->start(int(ms));
-    p.wait.run();
-    timer_->stop();
-    pause_ = nullptr;
-    return !stopped();
+    return !stopped() && stop_.pause(int(ms));
 }
 
 void Poller::run()
 {
-    // Made here, so that the port and the timers belong to this thread.
     const RigPort &line = rig_.ports[port_];
-    session_ = std::make_unique<cli::Session>(line.port, options_.session);
-    timer_ = std::make_unique<QTimer>();
-    timer_->setSingleShot(true);
-    timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] {
-        if (pause_)
-            pause_->wait.end();
-    });
-    connect(&cli::Interrupt::instance(), &cli::Interrupt::raised, timer_.get(), [this] {
-        if (pause_)
-            pause_->wait.endFromElsewhere();
-    });
-
-    const bool opened = session_->open(line.rate);
-    emit started(port_, opened ? QString() : cli::openFailureText(*session_), opened ? QString() : cli::openAdvice(*session_));
+    // The poller's stop ends its waits; Ctrl-C stops the run, which stops it.
+    cli::Port port(line.port, options_.wire.rs485);
+    cli::Exchange exchange(port, options_.wire, stop_);
+    const bool opened = port.open(line.rate);
+    emit started(port_, opened ? QString() : cli::openFailureText(port), opened ? QString() : cli::openAdvice(port));
     while (!stopped()) {
-        if (!session_->isOpen()) {
+        if (!port.isOpen()) {
             if (!pause(ReopenMs))
                 break;
-            if (!session_->open(line.rate))
+            if (!port.open(line.rate))
                 continue;
             emit back(port_);
         }
@@ -99,7 +65,7 @@ void Poller::run()
         QElapsedTimer grid;
         grid.start();
         for (long long n = 0; !stopped(); ++n) {
-            if (!round(n)) {
+            if (!round(exchange, n)) {
                 portLost();
                 break;
             }
@@ -110,12 +76,11 @@ void Poller::run()
             }
         }
     }
-    session_.reset();
-    timer_.reset();
+    port.close();
     emit finished(port_);
 }
 
-bool Poller::round(long long n)
+bool Poller::round(cli::Exchange &exchange, long long n)
 {
     const RigPort &line = rig_.ports[port_];
     for (qsizetype i = 0; i < line.sensors.size() && !stopped(); ++i) {
@@ -128,7 +93,7 @@ bool Poller::round(long long n)
         r.time = std::chrono::system_clock::now();
         QElapsedTimer took;
         took.start();
-        const cli::Outcome o = session_->exchange(cli::readingRequest(std::uint8_t(sensor.station)), options_.retries);
+        const cli::Outcome o = exchange.send(cli::readingRequest(std::uint8_t(sensor.station)), options_.retries);
         r.seconds = double(took.nsecsElapsed()) / 1e9;
         if (o.kind == cli::Outcome::Interrupted)
             return true;

@@ -5,18 +5,21 @@
 #include <memory>
 
 #include "rig.h"
-#include "session.h"
+#include "exchange.h"
+#include "stop.h"
 #include "station_health.h"
 #include "station_read.h"
 
-class QTimer;
+namespace cli {
+class Port;
+}
 
 namespace publish {
 
 struct PollOptions {
     int intervalMs = 5000; // from the start of one round to the next; 0: back to back
     int retries = 0;
-    cli::SessionOptions session;
+    cli::WireOptions wire;
 };
 
 // One line's poller, on a thread of its own so that a slow or dead line
@@ -32,8 +35,8 @@ public:
     Poller(const Rig &rig, int port, PollOptions options);
     ~Poller() override;
 
-    // Ends run() after the exchange in progress; from any thread.
-    void stop();
+    // Ends run() at once, a wait on the line or a pause too; from any thread.
+    void stop() { stop_.raise(); }
 
 public slots:
     // The polling loop, on the poller's thread, until stop() or Ctrl-C.
@@ -54,18 +57,14 @@ private:
     bool pause(qint64 ms);
     bool stopped() const;
     // One round: true when the port stayed.
-    bool round(long long n);
+    bool round(cli::Exchange &exchange, long long n);
     void portLost();
 
     const Rig &rig_;
     const int port_;
     const PollOptions options_;
-    std::unique_ptr<cli::Session> session_;
     QList<StationHealth> health_; // of the line's sensors, in order
-    std::unique_ptr<QTimer> timer_;
-    struct Pause;
-    Pause *pause_ = nullptr;
-    std::atomic<bool> stop_{false};
+    cli::Stop stop_;
 };
 
 } // namespace publish

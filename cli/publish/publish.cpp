@@ -140,7 +140,7 @@ int runPublish(const QStringList &args)
         s.poll.intervalMs = int(*ms);
     }
     s.poll.retries = line.retries();
-    s.poll.session = line.session();
+    s.poll.wire = line.wire();
     s.json = line.json();
 
     const QString node = line.isSet(QStringLiteral("node-id")) ? line.value(QStringLiteral("node-id"))

@@ -18,7 +18,7 @@ std::optional<int> digits(const QString &text, int lo, int hi)
 }
 
 // What stands behind a port, for telling two names of one device apart.
-QString deviceKey(const cli::Port &port)
+QString deviceKey(const cli::PortName &port)
 {
     const QString real = QFileInfo(port.device).canonicalFilePath();
 #ifdef _WIN32
@@ -83,12 +83,12 @@ QString shortPortName(const QString &port)
     return port.mid(cut + 1);
 }
 
-std::optional<Rig> makeRig(const QList<SensorSpec> &specs, cli::Port (*resolve)(const QString &), QString *error)
+std::optional<Rig> makeRig(const QList<SensorSpec> &specs, cli::PortName (*resolve)(const QString &), QString *error)
 {
     Rig rig;
     QList<QString> keys; // of rig.ports, in order
     for (const SensorSpec &spec : specs) {
-        const cli::Port port = resolve(spec.port);
+        const cli::PortName port = resolve(spec.port);
         // A COM number with nothing behind it now is still its own port.
         const QString key = port.device.isEmpty() ? port.name.toUpper() : deviceKey(port);
         const int rate = spec.rate == 0 ? ht7250::DefaultRate : spec.rate;

@@ -26,7 +26,7 @@ struct Sensor {
 
 // One line: the port, its rate and the stations asked on it, in order.
 struct RigPort {
-    cli::Port port;
+    cli::PortName port;
     int rate = 0;
     QList<int> sensors; // indexes into Rig::sensors
 };
@@ -40,7 +40,7 @@ struct Rig {
 // joined, unless the two name different rates; a station named twice, or
 // two ports that give one sensor name, are refused. `resolve` turns a
 // port's name into the port (cli::resolvePort outside the tests).
-std::optional<Rig> makeRig(const QList<SensorSpec> &specs, cli::Port (*resolve)(const QString &), QString *error);
+std::optional<Rig> makeRig(const QList<SensorSpec> &specs, cli::PortName (*resolve)(const QString &), QString *error);
 
 // The port's part of a sensor's name: "COM1", and a device path's last
 // part ("/dev/ttyUSB1" gives "ttyUSB1", "\\.\COM12" gives "COM12").

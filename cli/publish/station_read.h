@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "reading.h"
-#include "session.h"
+#include "exchange.h"
 
 namespace publish {
 

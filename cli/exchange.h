@@ -1,16 +1,13 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
-#include <memory>
 
 #include "frames.h"
-#include "open_failure.h"
-#include "port_name.h"
-
-class DeviceSerialControl;
-class QTimer;
 
 namespace cli {
+
+class Port;
+class Stop;
 
 // How one request fared.
 struct Outcome {
@@ -37,7 +34,8 @@ struct Outcome {
     QString cause() const;
 };
 
-struct SessionOptions {
+// The command line's say in every exchange of a run.
+struct WireOptions {
     static constexpr int MaxRetries = 100;
     static constexpr int MaxTimeoutMs = 600000;
     int timeoutMs = 0; // 0: the line time of the exchange plus a margin
@@ -63,37 +61,28 @@ struct Ask {
     int firstByteMs = 0;
 };
 
-// One port held for the run: opened at a rate, a request sent and its
-// awaited reply taken, by the same serial control and the same rule for
-// the awaited reply as the window's, with a timeout and retries.
-class Session
+// A request on a port and its awaited reply: sent, the bytes that come
+// gathered until the awaited-reply rule finds the reply (or an exception)
+// or the time is up, judged by the same rule, and sent again as asked.
+class Exchange
 {
 public:
-    Session(Port port, SessionOptions options);
-    ~Session();
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-
-    // Opens the port at the rate, exclusively; false with openFailure().
-    bool open(int rate);
-    // Why the last open failed, as the serial layer tells it.
-    const OpenFailure &openFailure() const;
-    bool isOpen() const;
-    // The line's rate, on the open port or for the next open.
-    bool setRate(int rate);
-    int rate() const { return rate_; }
-    const Port &port() const { return port_; }
-    const SessionOptions &options() const { return options_; }
+    // Until `stop` is raised (Ctrl-C and SIGTERM, for the run's own).
+    Exchange(Port &port, const WireOptions &options);
+    Exchange(Port &port, const WireOptions &options, const Stop &stop);
 
     // Sends the request (bytes 0-5; the CRC is added) and waits for its
     // awaited reply; tries again up to `retries` times when none came.
     // An exception, a lost port and an interrupt are not retried.
-    Outcome exchange(const modbus::Frame &request, int retries) { return exchange(request, Ask{retries}); }
-    Outcome exchange(const modbus::Frame &request, const Ask &ask);
+    Outcome send(const modbus::Frame &request, int retries) { return send(request, Ask{retries}); }
+    Outcome send(const modbus::Frame &request, const Ask &ask);
 
-    // The timeout of one attempt at the current rate.
+    Port &port() const { return port_; }
+    const WireOptions &options() const { return options_; }
+
+    // The timeout of one attempt at the port's rate.
     int timeoutFor(const modbus::Frame &request) const;
-    // How long a first byte of the reply may take at the current rate: the
+    // How long a first byte of the reply may take at the port's rate: the
     // request's own line time, the pause that ends it, a sensor's
     // turn-around and an adapter's latency.
     int firstByteFor(const modbus::Frame &request) const;
@@ -103,13 +92,9 @@ private:
     // Callers test options_.trace first: the hex text costs more than the exchange.
     void trace(const QString &what) const;
 
-    Port port_;
-    SessionOptions options_;
-    std::unique_ptr<DeviceSerialControl> control_;
-    std::unique_ptr<QTimer> timeout_; // of the attempt in progress; one for the run
-    int rate_ = 9600;
-    struct Wait;
-    Wait *wait_ = nullptr; // the attempt in progress
+    Port &port_;
+    WireOptions options_;
+    const Stop &stop_;
 };
 
 // Every byte as two hex digits, a blank between them.
