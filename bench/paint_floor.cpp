@@ -28,6 +28,7 @@
 #include "bench_support.h"
 #include "crc16.h"
 #include "form_look.h"
+#include "register_notes.h"
 #include "form_view.h"
 #include "frames.h"
 #include "reply.h"
@@ -64,9 +65,9 @@ Shown shownReply(int temperature, int humidity)
     b.push_back(std::uint8_t(crc & 0xFF));
     b.push_back(std::uint8_t(crc >> 8));
     Shown s{QString::fromStdString(modbus::replyText(b.data(), b.size())), {}};
-    for (const modbus::FieldWrite &w : modbus::decodeDataReply(b.data(), b.size(), 0))
-        if (!w.black && w.field >= 0 && w.field < int(s.values.size()))
-            s.values[std::size_t(w.field)] = QString::fromStdString(w.text);
+    for (const modbus::RegisterValue &v : modbus::decodeData(b.data(), b.size(), 0))
+        if (v.written() && v.row < long(s.values.size()))
+            s.values[std::size_t(v.row)] = QString::fromStdString(v.text());
     return s;
 }
 
@@ -161,11 +162,12 @@ private:
             afterReply();
     }
 
-    // The form made and given the window's look, before the view looks its
-    // controls up.
+    // The form made, its notes filled and given the window's look, before
+    // the view looks its controls up.
     static QWidget &builtForm(QWidget &window, Ui::frmMain &ui)
     {
         ui.setupUi(&window);
+        form::fillRegisterNotes(window);
         applyFormLook(window);
         return window;
     }

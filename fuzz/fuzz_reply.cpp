@@ -1,5 +1,5 @@
 // Reply decoding as receive handling drives it: the bytes of one receive
-// event, the start-register text and the reply mode in, field writes out;
+// event, the start-register text and the reply mode in, the registers out;
 // and the awaited-reply rule against a reference written out here.
 // Input: byte 0 the mode (low three bits: 0 none, 1 data, 5 change, 6 read),
 // byte 1 the length of the start text that follows, then the reply bytes.
@@ -55,36 +55,32 @@ void checkDataReply(const std::uint8_t *b, std::size_t n, std::string_view start
 {
     // The start text as the window reads it.
     const long m = modbus::fieldOffset(input::parseNumber(start));
-    const auto writes = modbus::decodeDataReply(b, n, m);
-    CHECK(writes == modbus::decodeDataReply(b, n, m)); // no state kept
+    const auto values = modbus::decodeData(b, n, m);
 
     // Registers whose two bytes both came, up to floor(count / 2).
     const std::size_t registers =
         n < 3 ? 0 : std::min<std::size_t>(b[2] / 2, (n - 3) / 2);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const modbus::FieldWrite &w = writes[i];
-        if (w.black) { // closes register k
-            CHECK(w.field == int(k));
-            ++k;
-            continue;
-        }
-        CHECK(long(w.field) == m + long(k)); // the text comes before its colour
-        CHECK(i + 1 < writes.size() && writes[i + 1].black);
+    CHECK(values.size() == registers);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const modbus::RegisterValue &v = values[k];
+        CHECK(v.position == int(k));
+        CHECK(v.row == m + long(k));
         const std::size_t p = 3 + 2 * k;
-        long word = b[p] * 256 + b[p + 1];
-        if (word == 0xFFFF)
-            word = 0;
-        if (w.field == 0) {
-            checkHundredths(w.text, -45535, 20000);
-        } else if (w.field >= 1 && w.field <= 3) {
-            checkHundredths(w.text, -32767, 32768);
+        CHECK(v.word == b[p] * 256 + b[p + 1]);
+        // Only rows 0 to 4 get a text.
+        CHECK(v.written() == (v.row >= 0 && v.row <= 4));
+        if (!v.written())
+            continue;
+        const long word = v.word == 0xFFFF ? 0 : v.word;
+        const std::string text = v.text();
+        if (v.row == 0) {
+            checkHundredths(text, -45535, 20000);
+        } else if (v.row <= 3) {
+            checkHundredths(text, -32767, 32768);
         } else {
-            CHECK(w.field == 4);
-            CHECK(w.text == std::to_string(word));
+            CHECK(text == std::to_string(word));
         }
     }
-    CHECK(k == registers);
 }
 
 // The whole awaited reply at p, as a reader of the Modbus serial-line standard would check it.

@@ -75,17 +75,6 @@ std::vector<RegisterValue> decodeData(const std::uint8_t *b, std::size_t n, long
     return values;
 }
 
-std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n, long m)
-{
-    std::vector<FieldWrite> writes;
-    for (const RegisterValue &v : decodeData(b, n, m)) {
-        if (v.written())
-            writes.push_back({static_cast<int>(v.row), false, v.text()});
-        writes.push_back({v.position, true, {}});
-    }
-    return writes;
-}
-
 std::optional<std::uint8_t> addressReply(const std::uint8_t *b, std::size_t n, int mode)
 {
     const std::size_t index = mode == ht7250::reply::AddressChange ? 3 : 0;

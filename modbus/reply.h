@@ -41,20 +41,6 @@ struct RegisterValue {
 // both received, up to its byte count.
 std::vector<RegisterValue> decodeData(const std::uint8_t *b, std::size_t n, long offset);
 
-// One write into the value fields: a text, or the black text colour.
-struct FieldWrite {
-    int field;
-    bool black; // true: set the colour, text unused
-    std::string text;
-    bool operator==(const FieldWrite &o) const
-    {
-        return field == o.field && black == o.black && text == o.text;
-    }
-};
-
-// The texts and colours a data reply gives, in the order they are applied.
-std::vector<FieldWrite> decodeDataReply(const std::uint8_t *b, std::size_t n, long offset);
-
 // The address a reply carries: byte 0 in mode 6, byte 3 in mode 5.
 std::optional<std::uint8_t> addressReply(const std::uint8_t *b, std::size_t n, int mode);
 

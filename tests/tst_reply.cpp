@@ -6,8 +6,6 @@
 #include "input_number.h"
 #include "reply.h"
 
-using modbus::FieldWrite;
-
 namespace {
 
 // A data reply to station 1, function 3, with a correct CRC.
@@ -27,12 +25,16 @@ std::vector<std::uint8_t> dataReply(const std::vector<std::uint16_t> &words)
 // The offset a start-register entry gives, as the window reads the entry.
 long offsetOf(const QString &start) { return modbus::fieldOffset(input::parseNumber(start.toStdString())); }
 
-QString texts(const std::vector<FieldWrite> &writes)
+// What the window writes, in its order: a register's text into its row,
+// then the text colour into the row of its position.
+QString texts(const std::vector<modbus::RegisterValue> &values)
 {
     QStringList out;
-    for (const FieldWrite &w : writes)
-        out << (w.black ? QStringLiteral("%1:black").arg(w.field)
-                        : QStringLiteral("%1=%2").arg(w.field).arg(QString::fromStdString(w.text)));
+    for (const modbus::RegisterValue &v : values) {
+        if (v.written())
+            out << QStringLiteral("%1=%2").arg(v.row).arg(QString::fromStdString(v.text()));
+        out << QStringLiteral("%1:black").arg(v.position);
+    }
     return out.join(QLatin1Char(' '));
 }
 
@@ -94,11 +96,9 @@ private slots:
         std::vector<std::uint16_t> words(std::size_t(field), 0);
         words.push_back(std::uint16_t(word));
         const auto b = dataReply(words);
-        const auto writes = modbus::decodeDataReply(b.data(), b.size(), 0);
-        const auto hit = std::find_if(writes.begin(), writes.end(),
-                                      [&](const FieldWrite &w) { return !w.black && w.field == field; });
-        QVERIFY(hit != writes.end());
-        QCOMPARE(QString::fromStdString(hit->text), text);
+        const auto values = modbus::decodeData(b.data(), b.size(), 0);
+        QVERIFY(values.size() == std::size_t(field + 1) && values.back().written());
+        QCOMPARE(QString::fromStdString(values.back().text()), text);
     }
 
     void decode_data()
@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, writes);
         const auto *b = reinterpret_cast<const std::uint8_t *>(reply.constData());
-        QCOMPARE(texts(modbus::decodeDataReply(b, std::size_t(reply.size()), offsetOf(start))), writes);
+        QCOMPARE(texts(modbus::decodeData(b, std::size_t(reply.size()), offsetOf(start))), writes);
     }
 
     // What the companion and the window take from a register: the word as

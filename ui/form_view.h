@@ -25,6 +25,9 @@ enum class Entry { Station, Function, Start, Length, Interval, OldAddress, NewAd
 enum class List { Port, Rate };
 
 constexpr int ValueRows = 8;
+// The label after each value row: its unit, or what its entry may be.
+constexpr const char *RowNotes[ValueRows] = {"lblDanWei_0", "lblDanWei_3", "Label2_4", "Label2_1",
+                                             "Label2_3",    "Label2_2",    "Label2_6", "Label2_0"};
 
 // What the window's logic reads and changes on the form, by what each
 // control means to it: the request fields, the value rows, the lamp, the

@@ -160,9 +160,9 @@ void makeAccessible(QWidget &form, const form::View &view)
     const std::array<QLabel *, form::ValueRows> rowCaption{
         label("lblDanWei_2"), label("lblDanWei_1"), label("lblDanWei_6"),  label("lblDanWei_5"),
         label("lblDanWei_7"), label("lblDanWei_12"), label("lblDanWei_9"), label("lblDanWei_11")};
-    const std::array<QLabel *, form::ValueRows> rowNote{
-        label("lblDanWei_0"), label("lblDanWei_3"), label("Label2_4"), label("Label2_1"),
-        label("Label2_3"),    label("Label2_2"),    label("Label2_6"), label("Label2_0")};
+    std::array<QLabel *, form::ValueRows> rowNote{};
+    for (std::size_t row = 0; row < rowNote.size(); ++row)
+        rowNote[row] = label(form::RowNotes[row]);
     std::array<QLineEdit *, form::ValueRows> txtValue{};
     for (int row = 0; row < form::ValueRows; ++row)
         txtValue[std::size_t(row)] = field(QStringLiteral("txtValue_%1").arg(row));

@@ -9,6 +9,7 @@
 
 #include "accessibility.h"
 #include "form_look.h"
+#include "register_notes.h"
 #include "system_ports.h"
 #include "ui_frmmain.h"
 
@@ -83,11 +84,12 @@ private:
     std::function<void()> f_;
 };
 
-// The form's widgets made on the window, then given its look, before the
-// view looks its controls up.
+// The form's widgets made on the window, their notes from the register
+// table, then the look, before the view looks its controls up.
 QWidget &builtForm(QWidget &window, Ui::frmMain &ui)
 {
     ui.setupUi(&window);
+    form::fillRegisterNotes(window);
     applyFormLook(window);
     return window;
 }
@@ -109,6 +111,7 @@ frmMain::~frmMain() = default;
 void frmMain::setUpBareForm(QWidget &form)
 {
     Ui::frmMain().setupUi(&form);
+    form::fillRegisterNotes(form);
 }
 
 void frmMain::fixLists()

@@ -117,16 +117,8 @@
         <translation>Temperature</translation>
     </message>
     <message>
-        <source>℃</source>
-        <translation>℃</translation>
-    </message>
-    <message>
         <source>湿度值</source>
         <translation>Humidity</translation>
-    </message>
-    <message>
-        <source>%Rh</source>
-        <translation>%Rh</translation>
     </message>
     <message>
         <source>温度误差校准</source>
@@ -137,8 +129,8 @@
         <translation>Set</translation>
     </message>
     <message>
-        <source>值范围为：-10.00到10.00</source>
-        <translation>Range: -10.00 to 10.00</translation>
+        <source>值范围为：%1到%2</source>
+        <translation>Range: %1 to %2</translation>
     </message>
     <message>
         <source>湿度误差校准</source>
@@ -149,8 +141,8 @@
         <translation>Baud rate</translation>
     </message>
     <message>
-        <source>值:2400,4800,9600,19200</source>
-        <translation>2400, 4800, 9600 or 19200</translation>
+        <source>值:%1</source>
+        <translation>%1</translation>
     </message>
     <message>
         <source>值范围为：1，2，4，8</source>
@@ -250,8 +242,8 @@
         <translation>The value you entered is wrong. Enter digits 0-9, no letters!</translation>
     </message>
     <message>
-        <source>你输入的值有误，正确的值范围为-10到10!</source>
-        <translation>The value you entered is wrong. The valid range is -10 to 10!</translation>
+        <source>你输入的值有误，正确的值范围为%1到%2!</source>
+        <translation>The value you entered is wrong. The valid range is %1 to %2!</translation>
     </message>
     <message>
         <source>你输入的值有误，正确的值范围为%1!</source>

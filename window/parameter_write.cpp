@@ -22,7 +22,8 @@ void frmMain::cmdSet_Click(int index)
 {
     if (index < 0 || index >= ht7250::ParameterButtons)
         return;
-    const int row = index + 2; // 设置 n writes the value of row n + 2
+    const ht7250::Register &reg = ht7250::writtenBy(index);
+    const int row = reg.row;
     const ht7250::RegisterEntry entry = ht7250::parameterEntry(index, view_.value(row).toStdString());
     switch (entry.error) {
     case ht7250::EntryError::None:
@@ -30,7 +31,7 @@ void frmMain::cmdSet_Click(int index)
     case ht7250::EntryError::NotNumber:
         return showMessage(tr("你输入的值有误，请输入0-9的数据，不能含字母！"));
     case ht7250::EntryError::OffsetRange:
-        return showMessage(tr("你输入的值有误，正确的值范围为-10到10!"));
+        return showMessage(tr("你输入的值有误，正确的值范围为%1到%2!").arg(double(reg.lowest)).arg(double(reg.highest)));
     case ht7250::EntryError::RateChoice:
         return showMessage(tr("你输入的值有误，正确的值范围为%1!").arg(rateChoices()));
     default:

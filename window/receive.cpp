@@ -38,14 +38,14 @@ void frmMain::MSComm1_OnComm()
 void frmMain::decodeReply(const std::uint8_t *b, std::size_t n)
 {
     if (ReplyMode == ht7250::reply::Data) {
-        for (const modbus::FieldWrite &w :
-             modbus::decodeDataReply(b, n, modbus::fieldOffset(fieldNumber(view_.entry(form::Entry::Start))))) {
-            if (w.field < 0 || w.field >= form::ValueRows)
-                continue;
-            if (w.black)
-                view_.setValueBlack(w.field);
-            else // a held entry waits for its button
-                view_.showValue(w.field, QString::fromStdString(w.text));
+        // Each register's text into the row it fills, then the text colour
+        // into the row of its position; rows the form has not are passed over.
+        for (const modbus::RegisterValue &v :
+             modbus::decodeData(b, n, modbus::fieldOffset(fieldNumber(view_.entry(form::Entry::Start))))) {
+            if (v.written() && v.row < form::ValueRows) // a held entry waits for its button
+                view_.showValue(int(v.row), QString::fromStdString(v.text()));
+            if (v.position < form::ValueRows)
+                view_.setValueBlack(v.position);
         }
         return;
     }
