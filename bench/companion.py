@@ -11,15 +11,16 @@ import tempfile
 import threading
 import time
 
-from common import Sim, Table, fail, peer_missing, run, stop
+from common import Sim, Table, cpu_seconds, fail, peer_missing, run, stop
 
 SIZES = {
-    #         reads back to back, polls at 50 ms, line-timed reads, whole processes, finds
-    "full": {"reads": 3000, "polls": 200, "line_reads": 100, "starts": 6, "finds": 2},
-    "quick": {"reads": 300, "polls": 40, "line_reads": 20, "starts": 2, "finds": 1},
+    #         reads back to back, seconds polling at 50 ms, line-timed reads, whole processes, finds
+    "full": {"reads": 3000, "poll_s": 10, "line_reads": 100, "starts": 6, "finds": 2},
+    "quick": {"reads": 300, "poll_s": 2, "line_reads": 20, "starts": 2, "finds": 1},
 }
 SHORT = 50          # the reads of the run whose time is taken off: start-up and warm-up
 LINE_SHORT = 10     # the same at 19200 with line timing, where a read takes 12 ms
+POLL_SETTLE_S = 1   # polling at 50 ms before its CPU is counted
 LINE_RATE = 19200
 # A read of the five registers: 8 characters out, 15 back, 10 bits each.
 LINE_TIME_US = (8 + 15) * 10 / LINE_RATE * 1e6
@@ -102,29 +103,44 @@ class CompanionBench:
                 rounds.put("cli_line_peer", statistics.mean(map(float, p["rtt_us"])))
 
     def polling_cpu(self, rounds):
-        """Both at 50 ms for `polls` reads, at the same time on two
-        simulators. The companion's start-up CPU (a run of one read) is
-        taken off."""
-        polls = self.size["polls"]
+        """Both at 50 ms at the same time on two simulators, each measured
+        alike from outside: the CPU of all its threads (schedstat) over the
+        same span once both poll steadily, divided by its simulator's
+        replies in that span. Start-up stays out of it, not taken off."""
+        span = self.size["poll_s"]
         program = self.build / "sim/ht7250-sim"
-        with Sim(program, self.work, "poll-cli") as ours, Sim(program, self.work, "poll-modbus") as theirs:
-            peer = None
+        logs = [os.path.join(self.work, f"poll-{name}.log") for name in ("cli", "modbus")]
+        with Sim(program, self.work, "poll-cli", ["--log"], logs[0]) as ours, \
+                Sim(program, self.work, "poll-modbus", ["--log"], logs[1]) as theirs:
+            sims = {"cli_poll": ours}
+            cmds = {"cli_poll": self.ht7250("watch", "--port", ours.link, "--interval", 50, "--count", 1000000)}
             if not self.peer_missing:
-                peer = subprocess.Popen([self.build / "bench/bench-modbus", theirs.link, str(polls), "1", "50"],
-                                        env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                sims["cli_peer_poll"] = theirs
+                cmds["cli_peer_poll"] = [self.build / "bench/bench-modbus", theirs.link, "1000000", "1", "50"]
+            procs = {k: subprocess.Popen(c, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                         text=True) for k, c in cmds.items()}
             try:
-                _, cpu = self.watch(ours.link, polls, 50)
-                start_cpu = statistics.median(self.watch(ours.link, 1, 0)[1] for _ in range(3))
-                if peer:
-                    out, err = peer.communicate(timeout=polls * 0.05 + 60)
-                    if peer.returncode != 0:
-                        fail(f"bench-modbus polling exited {peer.returncode}: {err.strip()[-300:]}")
-                    rounds.put("cli_peer_poll", float(out.split("cpu_s ")[1].split()[0]) / polls * 1e6)
+                deadline = time.monotonic() + 30
+                while any(sim.replies() < 3 for sim in sims.values()):  # both poll
+                    for k, p in procs.items():
+                        if p.poll() is not None:
+                            fail(f"{cmds[k][0].name} exited {p.returncode} while polling: "
+                                 f"{p.stderr.read().strip()[-300:]}")
+                    if time.monotonic() > deadline:
+                        fail("the companion and the libmodbus loop did not both poll within 30 s")
+                    time.sleep(0.1)
+                time.sleep(POLL_SETTLE_S)
+                before = {k: (cpu_seconds(p.pid), sims[k].replies()) for k, p in procs.items()}
+                time.sleep(span)
+                after = {k: (cpu_seconds(p.pid), sims[k].replies()) for k, p in procs.items()}
             finally:
-                if peer:
-                    stop(peer)
-        rounds.put("cli_poll", (cpu - start_cpu) / polls * 1e6)
-        rounds.put("cli_start_cpu", start_cpu * 1e6)
+                for p in procs.values():
+                    stop(p)
+        for k in procs:
+            reads = after[k][1] - before[k][1]
+            if reads < span * 10:
+                fail(f"{cmds[k][0].name} read only {reads} times in {span} s at 50 ms")
+            rounds.put(k, (after[k][0] - before[k][0]) / reads * 1e6)
 
     def whole_process(self, sim, rounds, warm_up):
         """ht7250 read against mbpoll -1, the same read, in turn."""
@@ -202,6 +218,6 @@ def companion_table(rounds, bench):
     if rounds.values("cli_peer_rt_median"):
         notes.append(f"The libmodbus loop's round trip, median: "
                      f"{statistics.median(rounds.values('cli_peer_rt_median')):.0f} µs.")
-    notes.append(f"The companion's start-up and one read, CPU: "
-                 f"{statistics.median(rounds.values('cli_start_cpu')):.0f} µs (taken off its polling figure).")
+    notes.append("The CPU per read: of all threads (schedstat), both polling at the same time, over "
+                 f"{bench.size['poll_s']} s once both poll, divided by each one's simulator's replies meanwhile.")
     return "\n".join([t.text(), "", " ".join(notes)]), t.results
