@@ -16,6 +16,7 @@ from polling_tool import PollingTool
 
 SPAN_S = 10          # the span counted, once the program polls steadily
 SETTLE_S = 2
+FLOOR_TICK_MS = 50   # the paint floor's polling timer
 BEGIN = "<!-- bench --syscalls: begin -->"
 END = "<!-- bench --syscalls: end -->"
 STRACE_LINE = re.compile(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)$")
@@ -28,13 +29,25 @@ def perf_counts_instructions():
 
 
 class Subject:
-    """One program polling at 50 ms, its pid, and its simulator's replies."""
+    """One program polling at 50 ms, its pid, and its exchanges so far: its
+    simulator's replies, or for the paint floor, which has no line, the
+    ticks of its 50 ms timer since it began."""
 
     def __init__(self, name, build, env, work, prefix=()):
         self.name, self.build, self.env, self.prefix = name, build, env, list(prefix)
-        self.sim = Sim(build / "sim/ht7250-sim", work, f"sys-{name}", ["--log"], str(Path(work) / f"sys-{name}.log"))
-        self.tool = None
+        self.sim, self.tool = None, None
         slow = 120 if prefix else 30
+        if name == "floor":
+            self.process = subprocess.Popen([*self.prefix, build / "bench/bench-paint-floor", "poll", "100000"],
+                                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.pid = self.process.pid
+            # Its timer starts once the form is shown and a first exchange made.
+            time.sleep(slow / 10 + SETTLE_S)
+            if self.process.poll() is not None:
+                fail(f"bench-paint-floor exited {self.process.returncode}")
+            self.began = time.monotonic()
+            return
+        self.sim = Sim(build / "sim/ht7250-sim", work, f"sys-{name}", ["--log"], str(Path(work) / f"sys-{name}.log"))
         if name == "window":
             self.tool = PollingTool(build, env, self.sim, self.prefix, slow)
             self.tool.__enter__()
@@ -47,19 +60,25 @@ class Subject:
                                         stderr=subprocess.DEVNULL)
         self.pid = self.process.pid
         deadline = time.monotonic() + slow
-        while self.sim.replies() < 3:  # polling has begun
+        while self.replies() < 3:  # polling has begun
             if self.process.poll() is not None or time.monotonic() > deadline:
                 self.close()
                 fail(f"{name} did not poll")
             time.sleep(0.1)
         time.sleep(SETTLE_S)
 
+    def replies(self):
+        if self.sim:
+            return self.sim.replies()
+        return (time.monotonic() - self.began) * 1000 / FLOOR_TICK_MS
+
     def close(self):
         if self.tool:
             self.tool.__exit__(None, None, None)
         else:
             stop(self.process)
-        self.sim.stop()
+        if self.sim:
+            self.sim.stop()
 
 
 def strace_counts(subject, work):
@@ -72,9 +91,9 @@ def strace_counts(subject, work):
     if "attached" not in line:
         stop(p)
         fail(f"strace could not attach to {subject.name}: {line.strip()}")
-    r0 = subject.sim.replies()
+    r0 = subject.replies()
     time.sleep(SPAN_S)
-    r1 = subject.sim.replies()
+    r1 = subject.replies()
     p.send_signal(signal.SIGINT)  # detaches at once; its count ends here
     p.communicate(timeout=30)
     counts = {}
@@ -90,10 +109,10 @@ PERF_EVENTS = ("task-clock", "context-switches", "page-faults", "raw_syscalls:sy
 
 def perf_counters(subject):
     """perf stat's software counters over SPAN_S, which every machine counts."""
-    r0 = subject.sim.replies()
+    r0 = subject.replies()
     done = subprocess.run(["perf", "stat", "-x,", "-e", ",".join(PERF_EVENTS), "-p", str(subject.pid), "--",
                            "sleep", str(SPAN_S)], capture_output=True, text=True)
-    r1 = subject.sim.replies()
+    r1 = subject.replies()
     got = {}
     for row in done.stderr.splitlines():
         fields = row.split(",")
@@ -108,10 +127,10 @@ def perf_counters(subject):
 
 
 def perf_instructions(subject):
-    r0 = subject.sim.replies()
+    r0 = subject.replies()
     done = subprocess.run(["perf", "stat", "-x,", "-e", "instructions", "-p", str(subject.pid), "--",
                            "sleep", str(SPAN_S)], capture_output=True, text=True)
-    r1 = subject.sim.replies()
+    r1 = subject.replies()
     for row in done.stderr.splitlines():
         fields = row.split(",")
         if len(fields) > 2 and fields[2].startswith("instructions") and fields[0].isdigit():
@@ -124,12 +143,12 @@ def callgrind_instructions(subject, work):
     def control(*args):
         """The replies at the moment the command took effect: somewhere
         while callgrind_control ran, so the middle of that."""
-        before = subject.sim.replies()
+        before = subject.replies()
         done = subprocess.run(["callgrind_control", *args, str(subject.pid)], capture_output=True,
                               text=True, timeout=60)
         if done.returncode != 0:
             fail(f"callgrind_control {' '.join(args)}: {done.stderr.strip()[-300:]}")
-        return (before + subject.sim.replies()) / 2
+        return (before + subject.replies()) / 2
     r0 = control("-i", "on")
     time.sleep(SPAN_S)
     r1 = control("-d")
@@ -142,8 +161,9 @@ def callgrind_instructions(subject, work):
 
 
 def syscalls(build, env, work):
-    names = ["window", "companion"] + ([] if peer_missing(build) else ["libmodbus"])
-    labels = {"window": "ht7250-tool", "companion": "`ht7250 watch`", "libmodbus": "libmodbus loop"}
+    names = ["window", "floor", "companion"] + ([] if peer_missing(build) else ["libmodbus"])
+    labels = {"window": "ht7250-tool", "floor": "paint floor", "companion": "`ht7250 watch`",
+              "libmodbus": "libmodbus loop"}
     calls, rates = {}, {}
     for name in names:
         progress(f"strace of {name}, {SPAN_S} s ...")
@@ -185,7 +205,8 @@ def syscalls(build, env, work):
              f"{subprocess.run(['git', '-C', str(ROOT), 'describe', '--always', '--dirty'], capture_output=True, text=True).stdout.strip()}; "
              f"{machine()}; {load()} at the end. Each program polls its own `ht7250-sim` at 50 ms; "
              f"`strace -c -f` is attached for {SPAN_S} s once it polls steadily, and the calls of all its "
-             f"threads are divided by the simulator's replies meanwhile; `perf stat`'s software counters "
+             f"threads are divided by the simulator's replies meanwhile (the paint floor's by its timer's "
+             f"{1000 // FLOOR_TICK_MS} exchanges a second: it has no line); `perf stat`'s software counters "
              f"are taken the same way, without strace. The instructions are "
              + ("`perf stat -e instructions` over the same span." if use_perf else
                 "callgrind's (user space only) over such a span, counting switched on and off by "
@@ -206,7 +227,7 @@ def syscalls(build, env, work):
     lines.append("| `perf stat`: task clock (CPU time, which the load of the machine sways) | "
                  + " | ".join(f"{counters[n]['task-clock'] * 1e3:.0f} µs" for n in names) + " |")
     lines.append("| exchanges counted (strace; instructions) | "
-                 + " | ".join(f"{rates[n]}; {instructions[n][1]:.0f}" for n in names) + " |")
+                 + " | ".join(f"{rates[n]:.0f}; {instructions[n][1]:.0f}" for n in names) + " |")
     if peer_missing(build):
         lines += ["", f"The libmodbus loop: not measured: {peer_missing(build)}."]
     lines.append(END)
