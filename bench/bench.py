@@ -306,7 +306,9 @@ def compare(a_path, b_path):
     for key, x in ra.items():
         y = rb.get(key)
         if not y or "ratio" not in x or "ratio" not in y:
-            print(f"| {key[0]} | {key[1]} | {x.get('ratio', '–')} | {y.get('ratio', '–') if y else '–'} | – | – |")
+            def shown(r):
+                return f"{r['ratio']:.2f}" if r and "ratio" in r else "–"
+            print(f"| {key[0]} | {key[1]} | {shown(x)} | {shown(y)} | – | – |")
             continue
         diff = (y["ratio"] / x["ratio"] - 1) * 100 if x["ratio"] else float("nan")
         ok = abs(diff) <= 5
@@ -314,6 +316,15 @@ def compare(a_path, b_path):
         print(f"| {key[0]} | {key[1]} | {x['ratio']:.2f} | {y['ratio']:.2f} | {diff:+.1f} % | "
               f"{'yes' if ok else '**no**'} |")
     print(f"\n{off} ratios differ by more than 5 %.")
+    print("\nEvery goal, both runs (the README's table):\n")
+    print("| Figure | Measured, A | Measured, B | Reference, A | Ratio, A | Ratio, B | Goal | Met, A | Met, B |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for key, x in ra.items():
+        if not x.get("goal"):
+            continue
+        y = rb.get(key) or {"cells": ["–"] * 6}
+        print(f"| {x['cells'][0]} | {x['cells'][1]} | {y['cells'][1]} | {x['cells'][2]} | {x['cells'][3]} | "
+              f"{y['cells'][3]} | {x['goal']} | {x['cells'][5]} | {y['cells'][5]} |")
     return 0 if off == 0 else 1
 
 
