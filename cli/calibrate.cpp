@@ -177,7 +177,6 @@ private:
     const PointRecorder &recorder_;
     QString asFoundId_;
     QString phaseStarted_; // of the phase whose point comes next
-    int phaseNoReading_ = 0; // its reads that held 0xFFFF
     QElapsedTimer clock_, lastRead_;
     Record record_;
     QString recordFailure_;
@@ -221,7 +220,7 @@ Calibration::Read Calibration::read(Phase phase)
             if (phase == Settle)
                 side(q).oldOffset = s.offset[std::size_t(q)];
         }
-        phaseNoReading_ += noReading ? 1 : 0;
+        s.noReading = noReading;
         if (r.cause.isEmpty())
             r.sample = s;
     } else {
@@ -341,7 +340,7 @@ bool Calibration::keepPoint(const QString &phase, const calibration::Window &w)
     std::array<QString, QuantityCount> refs;
     for (int q = 0; q < QuantityCount; ++q)
         refs[std::size_t(q)] = side(q).typedReference;
-    Point p = recorder_.point(phase, line_.command(), source(), w, refs, targets_, phaseNoReading_, phaseStarted_,
+    Point p = recorder_.point(phase, line_.command(), source(), w, refs, targets_, phaseStarted_,
                               localTimeStamp());
     for (int q = 0; q < QuantityCount; ++q) {
         Record::Side &s = side(q);
@@ -470,7 +469,6 @@ int Calibration::verify()
     double start = -1; // of the check's readings, once one counts
     const double began = double(clock_.elapsed()) / 1000;
     phaseStarted_ = localTimeStamp();
-    phaseNoReading_ = 0;
     for (;;) {
         const Read r = read(Verify);
         if (!recordFailure_.isEmpty())
@@ -590,7 +588,7 @@ void Calibration::printSummary()
                 lines << QStringLiteral("as left: ") + PointRecorder::judgedText(*s.asLeft, unitOf(q), recorder_.lab().rule);
         }
         if (s.noReadingWords > 0)
-            lines << QStringLiteral("%1 reads held 0xFFFF, taken as %2")
+            lines << QStringLiteral("%1 of the run's reads held 0xFFFF, taken as %2")
                          .arg(s.noReadingWords)
                          .arg(s.noReadingIsZero ? QStringLiteral("0.00") : QStringLiteral("failed reads (no reading)"));
         for (int i = 0; i < lines.size(); ++i)

@@ -55,6 +55,11 @@ std::vector<long> Window::values(Quantity q) const
     return v;
 }
 
+int Window::noReadings() const
+{
+    return int(std::count_if(samples_.begin(), samples_.end(), [](const Sample &s) { return s.noReading; }));
+}
+
 bool withinSpread(long spreadHundredths, double bound)
 {
     return double(spreadHundredths) <= bound * 100 + Slack;

@@ -21,6 +21,8 @@ struct Sample {
     double seconds = 0; // since the run began
     std::array<long, QuantityCount> value{};
     std::array<long, QuantityCount> offset{};
+    // A calibrated quantity held the word 0xFFFF, here taken as 0.00.
+    bool noReading = false;
 };
 
 // A calibrated quantity's reference and its spread bound (℃ or %Rh); a
@@ -60,6 +62,8 @@ public:
     long spread(Quantity q) const;
     double mean(Quantity q) const;
     std::vector<long> values(Quantity q) const;
+    // Of the readings kept, those that held 0xFFFF.
+    int noReadings() const;
 
 private:
     double seconds_;

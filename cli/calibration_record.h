@@ -47,8 +47,10 @@ struct Point {
     LabSettings lab;
     QString operatorName, ambientTemp, ambientHum; // as typed, may be empty
     double windowSeconds = 0;
+    // The figures speak of one set of reads: those of the window.
     int reads = 0;           // in the window the figures come from
-    int noReading = 0;       // reads that held 0xFFFF, the sensor's "no reading"
+    int noReading = 0;       // of those, the ones that held 0xFFFF (taken as 0.00: where it
+                             // is a failed read, it starts the window again)
     std::array<std::optional<QuantityPoint>, 2> quantity; // temperature, humidity
 };
 QString newPointId();

@@ -63,7 +63,7 @@ std::optional<int> PointRecorder::needs(const CommandLine &line, const calibrati
 
 Point PointRecorder::point(const QString &phase, const QString &command, const Source &source,
                            const calibration::Window &window, const std::array<QString, calibration::QuantityCount> &refs,
-                           const calibration::Targets &targets, int noReading, const QString &started,
+                           const calibration::Targets &targets, const QString &started,
                            const QString &finished) const
 {
     Point p;
@@ -81,7 +81,7 @@ Point PointRecorder::point(const QString &phase, const QString &command, const S
     p.ambientHum = ambientHum_;
     p.windowSeconds = window.seconds();
     p.reads = window.count();
-    p.noReading = noReading;
+    p.noReading = window.noReadings();
     for (int q = 0; q < calibration::QuantityCount; ++q)
         if (targets[std::size_t(q)].reference && !window.empty())
             p.quantity[std::size_t(q)] = judge(refs[std::size_t(q)], window.values(calibration::Quantity(q)), lab_, q,

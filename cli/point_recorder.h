@@ -38,7 +38,7 @@ public:
     // (as typed in refs) judged.
     Point point(const QString &phase, const QString &command, const Source &source, const calibration::Window &window,
                 const std::array<QString, calibration::QuantityCount> &refs, const calibration::Targets &targets,
-                int noReading, const QString &started, const QString &finished) const;
+                const QString &started, const QString &finished) const;
     // Appends it when recording: empty, or why it could not.
     QString append(const Point &p) const;
 

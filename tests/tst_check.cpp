@@ -259,12 +259,23 @@ private slots:
 
     // Near 0 ℃ a reading of -0.01 is the word 0xFFFF; the point counts the
     // reads that held it.
+    // The point's figures are of one set of reads, the window's: its count
+    // of 0xFFFF reads is of those, however long the phase before it ran (a
+    // failed read that starts the window again, or a slow settle).
+    void noReadingWordCounted_data()
+    {
+        QTest::addColumn<QStringList>("sim");
+        QTest::newRow("steady") << QStringList{};
+        QTest::newRow("a failed read before the window") << QStringList{"--silent-station", "1@2-2"};
+    }
     void noReadingWordCounted()
     {
-        SimProcess sim;
-        QVERIFY2(sim.start({"--temp", "-0.01"}), qPrintable(sim.errorString()));
-        const QString record = path(QStringLiteral("zero.jsonl"));
-        const CliRun r = runCli(QStringList{"check", "--port", sim.linkPath(), "--temp-ref", "0.00"} + labArgs(record));
+        QFETCH(QStringList, sim);
+        SimProcess s;
+        QVERIFY2(s.start(QStringList{"--temp", "-0.01"} + sim), qPrintable(s.errorString()));
+        const QString record = path(QStringLiteral("zero-%1.jsonl").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const CliRun r = runCli(QStringList{"check", "--port", s.linkPath(), "--temp-ref", "0.00", "--retries", "0"}
+                                + labArgs(record));
         QVERIFY2(r.code == 0, r.said());
         const QJsonObject o = points(record).value(0);
         QVERIFY2(o.value("reads").toInt() >= 2, qPrintable(bytesOf(record)));
