@@ -13,7 +13,9 @@
 //     HT7250_COMMAND_MAIN(argc, argv) { QGuiApplication app(argc, argv); ... }
 //
 // ht7250 makes no application object before it, so the library makes the
-// one it needs.
+// one it needs. The library links its own copy of ht_companion, and so of
+// the console's state: its entry calls cli::prepareConsole() and ends with
+// cli::endRun(), as ht7250's main() does.
 #define HT7250_COMMAND_MAIN(argc, argv) extern "C" Q_DECL_EXPORT int ht7250_command_main(int argc, char *argv[])
 
 namespace cli {

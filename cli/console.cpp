@@ -101,18 +101,22 @@ void prepareConsole()
     std::signal(SIGPIPE, SIG_IGN);
     // Started with stdout closed, the next file opened would take its
     // number, and the serial port would get the text: the number is held
-    // by /dev/null, and stdout counts as failed.
+    // by /dev/null. For stdout it is opened for reading only, so that every
+    // write to it fails as to a closed stdout: a subcommand library, with
+    // its own copy of this file's state, finds it so too.
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
-        if (fd == STDOUT_FILENO)
-            stdoutError = QString::fromLocal8Bit(std::strerror(EBADF));
-        const int null = ::open("/dev/null", O_RDWR);
+        const int null = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
         if (null >= 0 && null != fd) {
             ::dup2(null, fd);
             ::close(null);
         }
     }
+    // A stdout that takes no write has failed before the first line.
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY)
+        stdoutError = QString::fromLocal8Bit(std::strerror(EBADF));
 #endif
 }
 

@@ -8,6 +8,9 @@
 // as its own characters, whatever its code page, which stays as it was.
 namespace cli {
 
+// First in main() and in a subcommand library's entry, which has a copy of
+// this state of its own: holds closed standard descriptors, and counts a
+// stdout that takes no write (closed at the start) as failed.
 void prepareConsole();
 
 // Every byte for stdout goes out through writeOut(), checked: the first

@@ -212,6 +212,8 @@ private slots:
         QTest::newRow("no output named") << one << QStringList{} << 2 << "give --out FILE.pdf, --html FILE or both";
         QTest::newRow("a font that is none") << one << (QStringList{"--font", "record.jsonl"} << out) << 1
                                              << "is not a font Qt can read";
+        QTest::newRow("a PDF that cannot be written") << one << QStringList{"--out", "missing/refused.pdf"} << 4
+                                                      << "cannot write ";
     }
     void refuses()
     {

@@ -188,6 +188,8 @@ private slots:
 
     // Every command to a stdout that takes nothing: exit 4, said on stderr;
     // to a closed one the same, and nothing of it reaches the serial port.
+    // The commands in libraries of their own too, with their own copy of
+    // the console's state. "%R" is a calibration record, "%D" a folder.
     void stdoutFull_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -203,11 +205,16 @@ private slots:
             {"calibrate", "--port", "%P", "--temp-ref", "25", "--window", "1", "--dry-run"},
             {"read", "--help"},
             {"--version"},
+            {"certificate", "%R", "--html", "%D/c.html"},
+            {"certificate", "--help"},
+            {"publish", "--sensor", "%P:1", "--interval", "10"},
+            {"publish", "--help"},
         };
         for (const QStringList &c : commands)
             QTest::newRow(qPrintable(c.join(' ').remove(QStringLiteral(" --port %P")) + " > /dev/full")) << c << "/dev/full";
-        QTest::newRow("read >&-") << commands[0] << "closed";
-        QTest::newRow("watch >&-") << commands[2] << "closed";
+        for (const int i : {0, 2, 10, 12})
+            QTest::newRow(qPrintable(commands[i].join(' ').remove(QStringLiteral(" --port %P")) + " >&-")) << commands[i]
+                                                                                                         << "closed";
     }
     void stdoutFull()
     {
@@ -215,6 +222,15 @@ private slots:
         QFETCH(QString, stdoutTo);
         SimProcess sim;
         QVERIFY2(sim.start({"--log"}), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        if (args.contains(QStringLiteral("%R"))) {
+            const QString record = dir.filePath(QStringLiteral("r.jsonl"));
+            const CliRun check = runCli({"check", "--port", sim.linkPath(), "--temp-ref", "25.34", "--window", "1",
+                                         "--record", record, "--sensor-id", "SN-1", "--ref-temp-uncertainty", "0.1"});
+            QVERIFY2(check.code == 0, check.said());
+            args.replaceInStrings(QStringLiteral("%R"), record);
+        }
+        args.replaceInStrings(QStringLiteral("%D"), dir.path());
         args.replaceInStrings(QStringLiteral("%P"), sim.linkPath());
         QProcessEnvironment e = env();
         e.insert(QStringLiteral("HT7250_COM1"), sim.linkPath());
