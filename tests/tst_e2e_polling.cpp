@@ -41,11 +41,13 @@ private slots:
             QCOMPARE(hundredths(temperatures[i]) - hundredths(temperatures[i - 1]), 3);
         for (int i = 1; i < humidities.size(); ++i)
             QCOMPARE(hundredths(humidities[i]) - hundredths(humidities[i - 1]), 7);
-        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
         QVERIFY(rw.boxes.shown.isEmpty());
 
-        // Stopped: a reply on its way is still counted, then nothing is sent.
+        // Stopped: a reply on its way is still counted and turns the lamp
+        // green (the last tick's request may have just gone out), then
+        // nothing is sent.
         QTRY_COMPARE(rw.ui().lblErrCounter->text(), rw.ui().lblCounter->text());
+        QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
         const QString requests = rw.ui().lblCounter->text();
         // A whole second lies between the second and the third value: some 20
         // reads at 50 ms, where a slower timer would have sent one or two.
