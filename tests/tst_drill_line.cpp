@@ -133,7 +133,10 @@ private slots:
             rw.click(rw.ui().cmdOneM);
             QTRY_VERIFY_WITH_TIMEOUT(!rw.ui().txtState->toPlainText().isEmpty(), 5000);
             rw.click(rw.ui().cmdStopOnce);
-            QCOMPARE(rw.w->lamp(), frmMain::Lamp::Green);
+            // What shows may be the head of the last tick's reply, behind the
+            // tail of the one before it: the lamp turns green once its rest
+            // is in.
+            QTRY_COMPARE_WITH_TIMEOUT(rw.w->lamp(), frmMain::Lamp::Green, 2000);
             QCOMPARE(rw.values().mid(0, 5), SoundValues);
         } else { // no sound reply, so never green
             QCOMPARE(rw.w->lamp(), frmMain::Lamp::Yellow);
