@@ -89,9 +89,9 @@ private slots:
         const qint64 residentAfter = residentBytes();
 
         qInfo("%d requests, %d events, %lld bytes received, the last noise at %lld ms; worst response "
-              "%lld ms over %d clicks (machine stalls up to %lld ms left out); resident %lld KiB before, %lld KiB after, peak %lld KiB",
+              "%lld ms over %d clicks (machine stalls up to %lld ms, disk waits up to %lld ms left out); resident %lld KiB before, %lld KiB after, peak %lld KiB",
               rw.ui().lblCounter->text().toInt(), rw.w->CommEventCount, received, lastNoiseMs, probe.worstMs(),
-              probe.answered(), probe.machineStallMs(), residentBefore / 1024, residentAfter / 1024,
+              probe.answered(), probe.machineStallMs(), probe.diskWaitMs(), residentBefore / 1024, residentAfter / 1024,
               probe.peakResident() / 1024);
         QVERIFY2(probe.worstMs() < ResponseBoundMs, qPrintable(QString::number(probe.worstMs())));
         QVERIFY(probe.answered() > runMs / 40);

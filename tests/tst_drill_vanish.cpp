@@ -66,9 +66,9 @@ private slots:
         rw.click(rw.ui().cmdStopOnce);
         const qint64 residentAtEnd = residentBytes();
 
-        qInfo("%d cycles: worst response %lld ms over %d clicks (machine stalls up to %lld ms left out); resident %lld KiB after the first "
+        qInfo("%d cycles: worst response %lld ms over %d clicks (machine stalls up to %lld ms, disk waits up to %lld ms left out); resident %lld KiB after the first "
               "cycle, %lld KiB at the end, peak %lld KiB",
-              Cycles, probe.worstMs(), probe.answered(), probe.machineStallMs(), residentAfterFirst / 1024,
+              Cycles, probe.worstMs(), probe.answered(), probe.machineStallMs(), probe.diskWaitMs(), residentAfterFirst / 1024,
               residentAtEnd / 1024, probe.peakResident() / 1024);
         QVERIFY2(probe.worstMs() < ResponseBoundMs, qPrintable(QString::number(probe.worstMs())));
         QVERIFY(probe.answered() > 100);

@@ -6,11 +6,15 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -50,32 +54,46 @@ inline qint64 monotonicMs()
 // A virtual machine's host can stop the whole process for a while. A thread
 // that only sleeps and wakes sees such a stall too, and so tells it from a
 // stall of the window's own thread, which it never shares.
+// It also sees the window's thread (the one that makes the watch) wait on
+// the disk: QSerialPort writes and syncs a lock file in /var/lock at every
+// open, a tmpfs on a Debian system, but here perhaps the disk that every
+// build on the machine writes back to.
 class MachineStallWatch
 {
 public:
-    MachineStallWatch() : thread_([this] { run(); }) {}
+    MachineStallWatch()
+        : stat_("/proc/self/task/" + std::to_string(::gettid()) + "/stat"), thread_([this] { run(); })
+    {
+    }
     ~MachineStallWatch()
     {
         stop_ = true;
         thread_.join();
     }
-    // How many of the milliseconds from `from` to `to` the process stood still.
+    // How many of the milliseconds from `from` to `to` the process stood
+    // still or the window's thread waited on the disk, each counted once.
     qint64 stalledWithin(qint64 from, qint64 to) const
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        qint64 total = 0;
-        for (const auto &[begin, end] : stalls_)
-            total += std::max<qint64>(0, std::min(end, to) - std::max(begin, from));
+        std::vector<std::pair<qint64, qint64>> spans;
+        for (const auto *list : {&stalls_, &diskWaits_})
+            for (const auto &[begin, end] : *list)
+                spans.emplace_back(std::max(begin, from), std::min(end, to));
+        if (diskSince_ >= 0) // still waiting, as far as the last look saw
+            spans.emplace_back(std::max(diskSince_, from), to);
+        std::sort(spans.begin(), spans.end());
+        qint64 total = 0, covered = from;
+        for (const auto &[begin, end] : spans) {
+            const qint64 b = std::max(begin, covered);
+            if (end > b) {
+                total += end - b;
+                covered = end;
+            }
+        }
         return total;
     }
-    qint64 longestMs() const
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        qint64 longest = 0;
-        for (const auto &[begin, end] : stalls_)
-            longest = std::max(longest, end - begin);
-        return longest;
-    }
+    qint64 longestMs() const { return longest(stalls_); }
+    qint64 longestDiskWaitMs() const { return longest(diskWaits_); }
 
 private:
     static constexpr qint64 NapMs = 2;
@@ -86,35 +104,59 @@ private:
         while (!stop_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(NapMs));
             const qint64 now = monotonicMs();
-            if (now - last > StallMs) {
-                const std::lock_guard<std::mutex> lock(mutex_);
+            const bool disk = waitsOnDisk();
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (now - last > StallMs)
                 stalls_.emplace_back(last + NapMs, now);
+            if (disk && diskSince_ < 0)
+                diskSince_ = now;
+            if (!disk && diskSince_ >= 0) {
+                diskWaits_.emplace_back(diskSince_, now);
+                diskSince_ = -1;
             }
             last = now;
         }
     }
+    // Uninterruptible sleep (state D) is where a system call waits on the disk.
+    bool waitsOnDisk() const
+    {
+        char text[512];
+        FILE *f = std::fopen(stat_.c_str(), "r");
+        if (!f)
+            return false;
+        const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = '\0';
+        const char *name = std::strrchr(text, ')'); // the name may hold anything
+        return name && name[1] == ' ' && name[2] == 'D';
+    }
+    qint64 longest(const std::vector<std::pair<qint64, qint64>> &spans) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        qint64 most = 0;
+        for (const auto &[begin, end] : spans)
+            most = std::max(most, end - begin);
+        return most;
+    }
+    const std::string stat_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
-    std::vector<std::pair<qint64, qint64>> stalls_;
+    std::vector<std::pair<qint64, qint64>> stalls_, diskWaits_;
+    qint64 diskSince_ = -1;
     std::thread thread_;
 };
 
 // Clicks a harmless widget every few milliseconds, the way a technician's
 // mouse would, and measures how long after it was due each click was
-// handled, less any time the machine held the whole process. A blocked event
-// loop shows both ways: a click waits in the queue, or the probe's own timer
-// fires late and the click is posted late.
+// handled, less any time the machine held the whole process or the disk the
+// window's thread. A blocked event loop shows both ways: a click waits in the
+// queue, or the probe's own timer fires late and the click is posted late.
 class ResponseProbe : public QObject
 {
 public:
     explicit ResponseProbe(QWidget *target, int intervalMs = 20)
         : target_(target), intervalMs_(intervalMs)
     {
-        // QSerialPort makes and removes a lock file in /var/lock at every open
-        // and close, in the window's thread; while the disk is still writing
-        // back a fresh build, one unlink took half a second. Measure the
-        // window, not the build's writeback.
-        ::sync();
         target_->installEventFilter(this);
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(intervalMs_);
@@ -128,6 +170,8 @@ public:
     qint64 worstMs() const { return worst_; }
     // The longest time the machine held the whole process.
     qint64 machineStallMs() const { return machine_.longestMs(); }
+    // The longest the window's thread waited on the disk.
+    qint64 diskWaitMs() const { return machine_.longestDiskWaitMs(); }
     int answered() const { return answered_; }
     qint64 peakResident() const { return peakResident_; }
 
