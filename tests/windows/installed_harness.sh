@@ -123,7 +123,7 @@ pids+=($!)
 for _ in $(seq 100); do [ -e "$dir/com1" ] && break; sleep 0.1; done
 [ -e "$dir/com1" ] || fail "ht7250-sim did not come up: $(cat "$work/sim.log")"
 
-reg_runner=(wine)
+reg_runner=(wine) win_runner=(wine)
 map_com_ports "$dir" "$prefix" COM1="$dir/com1" || fail "COM1 not mapped"
 
 # 1. The silent install.
@@ -388,9 +388,9 @@ done
 
 # The installed companion, with the package's DLLs: find, set and read
 # through COM1 as a technician runs them from the install folder.
-companion() { # args: its output, exit status kept
+companion() { # args (ASCII, no quotes): its output, its exit code as Windows gives it
     local status=0 out
-    out=$(wine "$win_installed\\ht7250.exe" "$@" 2>&1) || status=$?
+    out=$(win_status "$dir" "\"$win_installed\\ht7250.exe\" $*" 2>&1) || status=$?
     printf '%s\n' "$out" | tr -d '\r'
     return $status
 }

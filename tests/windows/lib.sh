@@ -30,11 +30,40 @@ map_com_ports() { # DIR PREFIX COMn=PATH...
         local port
         for port; do printf '"%s"="%s"\n' "${port%%=*}" "${port#*=}"; done
     } >"$dir/ports.reg"
-    "${reg_runner[@]}" reg import "$(winpath "$dir/ports.reg")" >"$dir/reg.log" 2>&1 ||
-        { echo "reg import of the COM ports failed: $(cat "$dir/reg.log")" >&2; return 1; }
-    WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
-    WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
-    WINEPREFIX=$prefix "$wineserver" -p60 >"$dir/wineserver.log" 2>&1
+    local status=0
+    "${reg_runner[@]}" reg import "$(winpath "$dir/ports.reg")" >"$dir/reg.log" 2>&1 || status=$?
+    [ $status -eq 0 ] || { echo "reg import of the COM ports exited with $status: $(cat "$dir/reg.log")" >&2; return 1; }
+    # A server that a late program of the prefix started after -w (and so
+    # with the ports) makes ours exit with 2: it goes, and ours starts again.
+    local try
+    for try in 1 2 3; do
+        WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
+        WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
+        status=0
+        WINEPREFIX=$prefix "$wineserver" -p60 >"$dir/wineserver.log" 2>&1 || status=$?
+        [ $status -eq 0 ] && return 0
+    done
+    echo "the prefix's wineserver did not start anew (exit $status): $(cat "$dir/wineserver.log")" >&2
+    return 1
+}
+
+# Runs a Windows command line from a batch file that writes down its exit
+# code as Windows gives it, and returns that code. Wine's server kills a
+# process (SIGKILL) whose Unix side is still there a moment after its last
+# thread has ended, and the loader then exits with 137 whatever the program
+# returned: under load that is not the program's status. ASCII only: cmd
+# reads a batch file in the console's code page. The caller's win_runner
+# array runs a Windows program in the prefix.
+win_status() { # DIR LINE
+    local dir=$1 line=$2
+    # The redirection first: "echo 2>file" would be the error stream's.
+    printf '@%s\r\n@>"%s" echo %%errorlevel%%\r\n' "$line" "$(winpath "$dir/status")" >"$dir/status.bat"
+    rm -f "$dir/status"
+    "${win_runner[@]}" cmd /c "$(winpath "$dir/status.bat")" || true
+    local code=
+    [ -f "$dir/status" ] && code=$(tr -dc '0-9' <"$dir/status")
+    [ -n "$code" ] || { echo "no exit code came back from: $line" >&2; return 125; }
+    return "$code"
 }
 
 # The command CTest gives a harness after its "--": the runner (wine-run.sh
