@@ -272,11 +272,11 @@ private slots:
         Background pub;
         startPublish(pub, {"--sensor", sim.linkPath() + ":1-2", "--interval", "20", "--metrics", "0"});
         QVERIFY(metricsPort(pub) != 0);
-        QTest::qWait(1500);
+        const auto requests = [&] { return sim.standardError().split('\n').filter(QRegularExpression("^rx ")); };
+        // Enough requests to judge by, however slow the machine is.
+        QTRY_VERIFY_WITH_TIMEOUT(requests().size() > 20, 15000);
         QCOMPARE(pub.stop(), 0);
-        const QStringList requests = sim.standardError().split('\n').filter(QRegularExpression("^rx "));
-        QVERIFY(requests.size() > 20);
-        for (const QString &r : requests)
+        for (const QString &r : requests())
             QVERIFY2(QRegularExpression("^rx 0[12] 03 00 00 00 05 .. ..$").match(r).hasMatch(), qPrintable(r));
     }
 
