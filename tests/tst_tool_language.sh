@@ -35,6 +35,9 @@ export DISPLAY=:$(head -n1 "$dir/display")
 # No port behind COM1: the window starts, its open passed over, on any machine.
 export HT7250_COM1=$dir/no-such-port
 export XDG_RUNTIME_DIR=$dir
+# libxkbcommon-x11 hands strndup a key name without its NUL, as strndup
+# allows; ASan's strict string check would stop the window right there.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 
 # case NAME TITLE ENV... -- ARGS...: the window's title once it shows.
 case_title() {
