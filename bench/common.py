@@ -121,9 +121,11 @@ class Xvfb:
     def _start(self, n):
         self.display = f":{n}"
         # Wide enough that the paint floor, at the top left, lies clear of
-        # the tool's window in the middle.
+        # the tool's window in the middle. Without -noreset the server resets
+        # each time its last client leaves, and a program started at that
+        # moment cannot connect: the start-ups run one program at a time.
         self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1920x1200x24",
-                                         "-nolisten", "tcp", "-dpi", "96"],
+                                         "-nolisten", "tcp", "-dpi", "96", "-noreset"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         env = dict(os.environ, DISPLAY=self.display)
         deadline = time.monotonic() + 15

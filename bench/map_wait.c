@@ -53,7 +53,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: bench-mapwait PROGRAM ARGS...\n");
         return 2;
     }
+    /* A connection refused for a moment (a busy server between clients) is
+     * tried again; a display that stays away fails after 5 s. */
     Display *dpy = XOpenDisplay(NULL);
+    for (int tries = 1; !dpy && tries < 50; ++tries) {
+        const struct timespec pause = {0, 100 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+        dpy = XOpenDisplay(NULL);
+    }
     if (!dpy) {
         fprintf(stderr, "bench-mapwait: no X display\n");
         return 2;
