@@ -25,6 +25,7 @@ Exit status: 0 done, 1 a run went wrong, 2 no X display.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -294,7 +295,9 @@ def compare(a_path, b_path):
     def keyed(run_):
         seen, out = {}, {}
         for r in run_["rows"]:
-            key = (r["what"], r["ref"])
+            # A row may name counts of its own run ("from read 1,604 to read
+            # 100,758"): the same row in another run names others.
+            key = (re.sub(r"\d[\d,]*", "N", r["what"]), r["ref"])
             seen[key] = seen.get(key, 0) + 1
             out[key + (seen[key],)] = r
         return out
@@ -308,12 +311,12 @@ def compare(a_path, b_path):
         if not y or "ratio" not in x or "ratio" not in y:
             def shown(r):
                 return f"{r['ratio']:.2f}" if r and "ratio" in r else "–"
-            print(f"| {key[0]} | {key[1]} | {shown(x)} | {shown(y)} | – | – |")
+            print(f"| {x['what']} | {key[1]} | {shown(x)} | {shown(y)} | – | – |")
             continue
         diff = (y["ratio"] / x["ratio"] - 1) * 100 if x["ratio"] else float("nan")
         ok = abs(diff) <= 5
         off += not ok
-        print(f"| {key[0]} | {key[1]} | {x['ratio']:.2f} | {y['ratio']:.2f} | {diff:+.1f} % | "
+        print(f"| {x['what']} | {key[1]} | {x['ratio']:.2f} | {y['ratio']:.2f} | {diff:+.1f} % | "
               f"{'yes' if ok else '**no**'} |")
     print(f"\n{off} ratios differ by more than 5 %.")
     print("\nEvery goal, both runs (the README's table):\n")

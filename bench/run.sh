@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark in one command: installs what is missing, builds a Release
 # tree of its own (build-bench) and prints the tables of docs/performance.md.
-#   bench/run.sh                 the tables, each ratio the median of five rounds (about eight minutes)
-#   bench/run.sh --quick         small rounds, to see that the bench runs (a minute)
-#   bench/run.sh --companion     the command-line companion's table alone (two minutes)
+#   bench/run.sh                 the tables, each ratio the median of five rounds (about ten minutes)
+#   bench/run.sh --quick         small rounds, to see that the bench runs (three minutes)
+#   bench/run.sh --companion     the command-line companion's table alone (three minutes)
 #   bench/run.sh --publish       ht7250 publish's table alone (about four minutes)
 #   bench/run.sh --profile       callgrind of the round trip
 #   bench/run.sh --syscalls      system calls and instructions an exchange, into docs/performance.md
