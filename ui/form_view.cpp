@@ -11,8 +11,11 @@
 #include <QTextDocument>
 
 #include "entry_hold.h"
+#include "ht7250.h"
 
 namespace form {
+
+static_assert(ValueRows == ht7250::FieldCount, "a value row for each register");
 
 QObject *namedControl(const QWidget &form, const char *name, const QMetaObject &kind)
 {
@@ -70,11 +73,11 @@ View::View(QWidget &form)
             control<QLineEdit>(form, QStringLiteral("txtValue_%1").arg(row).toLatin1().constData());
 
     // What the user may type and send, each with the button that takes the
-    // entry: the rows of 设置 (2 on) and the address. The readings (rows 0
-    // and 1) have none: every reply rewrites them, typed into or not.
-    for (int row = 2; row < ValueRows; ++row)
-        holds_->watch(values_[std::size_t(row)],
-                      control<QPushButton>(form, QStringLiteral("cmdSet_%1").arg(row - 2).toLatin1().constData()));
+    // entry: the rows of 设置 and the address. The readings have none:
+    // every reply rewrites them, typed into or not.
+    for (int button = 0; button < ht7250::ParameterButtons; ++button)
+        holds_->watch(values_[std::size_t(ht7250::writtenBy(button).row)],
+                      control<QPushButton>(form, QStringLiteral("cmdSet_%1").arg(button).toLatin1().constData()));
     holds_->watch(entryField(Entry::OldAddress));
     holds_->watch(entryField(Entry::Station));
 }
