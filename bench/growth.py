@@ -55,8 +55,8 @@ def publish_cost(build, env, work, stations):
     args = ["--stations", f"1-{stations}"] if stations > 1 else []
     with Sim(build / "sim/ht7250-sim", work, f"publish-{stations}", [*args, "--log"], str(log)) as sim:
         with tempfile.TemporaryFile("w+") as err:
-            spec = f"{sim.link}:1" + (f"-{stations}" if stations > 1 else "")
-            p = subprocess.Popen([build / "cli/ht7250", "publish", "--sensor", spec,
+            sensor = f"{sim.link}:1" + (f"-{stations}" if stations > 1 else "")
+            p = subprocess.Popen([build / "cli/ht7250", "publish", "--sensor", sensor,
                                   "--interval", str(PUBLISH_INTERVAL_MS)],
                                  env=env, stdout=subprocess.DEVNULL, stderr=err)
             try:

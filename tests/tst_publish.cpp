@@ -1,4 +1,4 @@
-// ht7250 publish apart from the line: the --sensor specs and the rig they
+// ht7250 publish apart from the line: the --sensor lines and the rig they
 // make, when a station is asked and counts as online, the metrics text and
 // the MQTT messages with Home Assistant's discovery.
 #include <QJsonArray>
@@ -77,7 +77,7 @@ class TstPublish : public QObject
 {
     Q_OBJECT
 private slots:
-    void sensorSpecs_data()
+    void sensorLines_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("port");   // empty: refused
@@ -105,29 +105,29 @@ private slots:
         QTest::newRow("a rate as an exponent") << "COM1@96e2:1" << "" << 0 << "'96e2' is not a rate";
         QTest::newRow("an empty rate") << "COM1@:1" << "" << 0 << "'' is not a rate";
     }
-    void sensorSpecs()
+    void sensorLines()
     {
         QFETCH(QString, text);
         QFETCH(QString, port);
         QFETCH(int, rate);
         QFETCH(QString, stations);
         QString error;
-        const std::optional<SensorSpec> spec = parseSensorSpec(text, &error);
+        const std::optional<SensorLine> given = parseSensorLine(text, &error);
         if (port.isEmpty()) {
-            QVERIFY(!spec);
+            QVERIFY(!given);
             QVERIFY2(error.contains(stations), qPrintable(error));
             QVERIFY2(error.contains(text), qPrintable(error));
             return;
         }
-        QVERIFY2(spec, qPrintable(error));
-        QCOMPARE(spec->port, port);
-        QCOMPARE(spec->rate, rate);
-        QCOMPARE(stationsText(spec->stations), stations);
+        QVERIFY2(given, qPrintable(error));
+        QCOMPARE(given->port, port);
+        QCOMPARE(given->rate, rate);
+        QCOMPARE(stationsText(given->stations), stations);
     }
 
     void rigs_data()
     {
-        QTest::addColumn<QStringList>("specs");
+        QTest::addColumn<QStringList>("sensors");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("expected"); // each line: PORT RATE NAMES..., or the refusal
         QTest::newRow("two lines") << QStringList{"COM1:1-2", "/dev/ttyS4@19200:7"} << true
@@ -138,22 +138,22 @@ private slots:
             << QStringList{"COM2@4800:1", "/dev/fake/ttyUSB1@4800:2"} << true << "COM2 4800 COM2-1 COM2-2";
         QTest::newRow("one line at two rates") << QStringList{"COM1:1", "COM1@19200:2"} << false
                                                << "COM1 is named at 9600 and at 19200 baud: one line has one rate";
-        QTest::newRow("a station on two specs") << QStringList{"COM1:1-3", "COM1:3"} << false
+        QTest::newRow("a station on two lines") << QStringList{"COM1:1-3", "COM1:3"} << false
                                                 << "station 3 on COM1 is named twice";
         QTest::newRow("two devices of one name") << QStringList{"/dev/a/ttyUSB0:1", "/dev/b/ttyUSB0:1"} << false
                                                  << "/dev/a/ttyUSB0 and /dev/b/ttyUSB0 both give the sensor name ttyUSB0-1";
     }
     void rigs()
     {
-        QFETCH(QStringList, specs);
+        QFETCH(QStringList, sensors);
         QFETCH(bool, taken);
         QFETCH(QString, expected);
-        QList<SensorSpec> parsed;
-        for (const QString &text : specs) {
+        QList<SensorLine> parsed;
+        for (const QString &text : sensors) {
             QString error;
-            const auto spec = parseSensorSpec(text, &error);
-            QVERIFY2(spec, qPrintable(error));
-            parsed << *spec;
+            const auto given = parseSensorLine(text, &error);
+            QVERIFY2(given, qPrintable(error));
+            parsed << *given;
         }
         QString error;
         const std::optional<Rig> rig = makeRig(parsed, fakeResolve, &error);
@@ -224,8 +224,8 @@ private slots:
     void metricsText()
     {
         QString error;
-        const auto a = parseSensorSpec(QStringLiteral("COM1:1-3"), &error);
-        const auto b = parseSensorSpec(QStringLiteral("\\\\.\\COM12:4"), &error);
+        const auto a = parseSensorLine(QStringLiteral("COM1:1-3"), &error);
+        const auto b = parseSensorLine(QStringLiteral("\\\\.\\COM12:4"), &error);
         const Rig rig = *makeRig({*a, *b}, fakeResolve, &error);
         Metrics m(rig, QStringLiteral("rig \"1\""));
         // Station 1 answers: 25.34 ℃, 55.30 %Rh, offsets -1.00 ℃ and 0xFFFF (read as 0.00).
@@ -280,7 +280,7 @@ private slots:
     void discovery()
     {
         QString error;
-        const Rig rig = *makeRig({*parseSensorSpec(QStringLiteral("/dev/ttyUSB1:3"), &error)}, fakeResolve, &error);
+        const Rig rig = *makeRig({*parseSensorLine(QStringLiteral("/dev/ttyUSB1:3"), &error)}, fakeResolve, &error);
         MqttNames names;
         names.node = QStringLiteral("lab.pc-2");
         const QList<MqttMessage> configs = discoveryMessages(names, rig.sensors[0]);

@@ -130,7 +130,7 @@ private slots:
         QTest::addColumn<QString>("says");
         const QStringList ok{"--sensor", "%P:1"};
         QTest::newRow("no sensor") << QStringList{} << "give at least one --sensor";
-        QTest::newRow("a bad spec") << QStringList{"--sensor", "%P"} << "is not PORT[@RATE]:STATIONS";
+        QTest::newRow("a bad --sensor") << QStringList{"--sensor", "%P"} << "is not PORT[@RATE]:STATIONS";
         QTest::newRow("one line at two rates") << QStringList{"--sensor", "%P:1", "--sensor", "%P@19200:2"} << "one line has one rate";
         QTest::newRow("a station twice") << QStringList{"--sensor", "%P:1-3", "--sensor", "%P:2"} << "station 2 on";
         QTest::newRow("interval as a fraction") << (ok + QStringList{"--interval", "1.5"}) << "--interval wants a whole number";

@@ -60,7 +60,7 @@ int runPublish(const QStringList &args)
 {
     CommandLine line(
         QStringLiteral("publish"),
-        QStringLiteral("--sensor SPEC [--sensor SPEC]... [--interval MS]\n"
+        QStringLiteral("--sensor LINE [--sensor LINE]... [--interval MS]\n"
                        "                    [--mqtt HOST[:PORT]] [--metrics [ADDR:]PORT] [--json]"),
         QStringLiteral("Reads a rig of sensors in rounds, each port on a thread of its own, so that a\n"
                        "slow or dead line never holds up another, and publishes every read: to an MQTT\n"
@@ -69,9 +69,10 @@ int runPublish(const QStringList &args)
                        "sensor. A station that missed three reads in a row is offline and asked every\n"
                        "tenth round until it answers; a port that cannot be opened, or goes away, is\n"
                        "tried again once a second. Runs until Ctrl-C or SIGTERM."));
-    line.add({QStringLiteral("sensor"), QStringLiteral("SPEC"),
-              QStringLiteral("PORT[@RATE]:STATIONS, as COM1:1-8 or /dev/ttyUSB1@19200:3,7; the rate defaults to "
-                             "9600, the stations are addresses and ranges within 1 to 250; may be repeated"),
+    line.add({QStringLiteral("sensor"), QStringLiteral("LINE"),
+              QStringLiteral("a line and the stations asked on it, PORT[@RATE]:STATIONS, as COM1:1-8 or "
+                             "/dev/ttyUSB1@19200:3,7; the rate defaults to 9600, the stations are addresses and "
+                             "ranges within 1 to 250; may be repeated"),
               true});
     line.addRs485();
     line.add({QStringLiteral("interval"), QStringLiteral("MS"),
@@ -115,20 +116,20 @@ int runPublish(const QStringList &args)
     if (const auto end = line.parse(args, 0, 0))
         return *end;
 
-    QList<publish::SensorSpec> specs;
+    QList<publish::SensorLine> lines;
     for (const QString &text : line.values(QStringLiteral("sensor"))) {
         QString why;
-        const auto spec = publish::parseSensorSpec(text, &why);
-        if (!spec)
+        const auto given = publish::parseSensorLine(text, &why);
+        if (!given)
             return line.refuse(QStringLiteral("--sensor ") + why);
-        specs.append(*spec);
+        lines.append(*given);
     }
-    if (specs.isEmpty())
+    if (lines.isEmpty())
         return line.refuse(QStringLiteral("give at least one --sensor PORT[@RATE]:STATIONS"));
     publish::PublishSettings s;
     {
         QString why;
-        const auto rig = publish::makeRig(specs, resolvePort, &why);
+        const auto rig = publish::makeRig(lines, resolvePort, &why);
         if (!rig)
             return line.refuse(why);
         s.rig = *rig;

@@ -30,7 +30,7 @@ QString deviceKey(const cli::PortName &port)
 
 } // namespace
 
-std::optional<SensorSpec> parseSensorSpec(const QString &text, QString *error)
+std::optional<SensorLine> parseSensorLine(const QString &text, QString *error)
 {
     // The stations follow the last colon: a device path may hold colons
     // of its own (/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0).
@@ -39,19 +39,19 @@ std::optional<SensorSpec> parseSensorSpec(const QString &text, QString *error)
         *error = QStringLiteral("'%1' is not PORT[@RATE]:STATIONS, as COM1:1-8 or /dev/ttyUSB1@19200:3,7").arg(text);
         return std::nullopt;
     }
-    SensorSpec spec;
-    spec.port = text.left(colon);
-    if (const qsizetype at = spec.port.lastIndexOf(QLatin1Char('@')); at >= 0) {
-        const QString rate = spec.port.mid(at + 1);
+    SensorLine given;
+    given.port = text.left(colon);
+    if (const qsizetype at = given.port.lastIndexOf(QLatin1Char('@')); at >= 0) {
+        const QString rate = given.port.mid(at + 1);
         const std::optional<int> r = digits(rate, 1, 1000000);
         if (!r || std::find(ht7250::Rates.begin(), ht7250::Rates.end(), *r) == ht7250::Rates.end()) {
             *error = QStringLiteral("'%1': the rate '%2' is not a rate the sensor takes: 2400, 4800, 9600 or 19200").arg(text, rate);
             return std::nullopt;
         }
-        spec.rate = *r;
-        spec.port.truncate(at);
+        given.rate = *r;
+        given.port.truncate(at);
     }
-    if (spec.port.isEmpty()) {
+    if (given.port.isEmpty()) {
         *error = QStringLiteral("'%1' names no port").arg(text);
         return std::nullopt;
     }
@@ -67,14 +67,14 @@ std::optional<SensorSpec> parseSensorSpec(const QString &text, QString *error)
             return std::nullopt;
         }
         for (int s = *first; s <= *last; ++s) {
-            if (spec.stations.contains(s)) {
+            if (given.stations.contains(s)) {
                 *error = QStringLiteral("'%1' names station %2 twice").arg(text).arg(s);
                 return std::nullopt;
             }
-            spec.stations.append(s);
+            given.stations.append(s);
         }
     }
-    return spec;
+    return given;
 }
 
 QString shortPortName(const QString &port)
@@ -83,15 +83,15 @@ QString shortPortName(const QString &port)
     return port.mid(cut + 1);
 }
 
-std::optional<Rig> makeRig(const QList<SensorSpec> &specs, cli::PortName (*resolve)(const QString &), QString *error)
+std::optional<Rig> makeRig(const QList<SensorLine> &lines, cli::PortName (*resolve)(const QString &), QString *error)
 {
     Rig rig;
     QList<QString> keys; // of rig.ports, in order
-    for (const SensorSpec &spec : specs) {
-        const cli::PortName port = resolve(spec.port);
+    for (const SensorLine &wanted : lines) {
+        const cli::PortName port = resolve(wanted.port);
         // A COM number with nothing behind it now is still its own port.
         const QString key = port.device.isEmpty() ? port.name.toUpper() : deviceKey(port);
-        const int rate = spec.rate == 0 ? ht7250::DefaultRate : spec.rate;
+        const int rate = wanted.rate == 0 ? ht7250::DefaultRate : wanted.rate;
         qsizetype at = keys.indexOf(key);
         if (at < 0) {
             at = rig.ports.size();
@@ -105,7 +105,7 @@ std::optional<Rig> makeRig(const QList<SensorSpec> &specs, cli::PortName (*resol
             return std::nullopt;
         }
         RigPort &line = rig.ports[at];
-        for (const int station : spec.stations) {
+        for (const int station : wanted.stations) {
             for (const int s : line.sensors) {
                 if (rig.sensors[s].station == station) {
                     *error = QStringLiteral("station %1 on %2 is named twice").arg(station).arg(line.port.name);

@@ -7,15 +7,16 @@
 
 namespace publish {
 
-// One --sensor: PORT[@RATE]:STATIONS, as "COM1:1-8" or "/dev/ttyUSB1@19200:3,7".
-struct SensorSpec {
+// One --sensor: a line and the stations asked on it, PORT[@RATE]:STATIONS,
+// as "COM1:1-8" or "/dev/ttyUSB1@19200:3,7".
+struct SensorLine {
     QString port;
     int rate = 0; // 0: not given
     QList<int> stations;
 };
 
-// The spec, or the reason it is refused in *error.
-std::optional<SensorSpec> parseSensorSpec(const QString &text, QString *error);
+// The --sensor text taken apart, or the reason it is refused in *error.
+std::optional<SensorLine> parseSensorLine(const QString &text, QString *error);
 
 // A sensor of the rig: a station on a port.
 struct Sensor {
@@ -36,11 +37,11 @@ struct Rig {
     QList<Sensor> sensors;
 };
 
-// The specs as one rig: a port named twice is one line, its stations
+// The --sensor lines as one rig: a port named twice is one line, its stations
 // joined, unless the two name different rates; a station named twice, or
 // two ports that give one sensor name, are refused. `resolve` turns a
 // port's name into the port (cli::resolvePort outside the tests).
-std::optional<Rig> makeRig(const QList<SensorSpec> &specs, cli::PortName (*resolve)(const QString &), QString *error);
+std::optional<Rig> makeRig(const QList<SensorLine> &lines, cli::PortName (*resolve)(const QString &), QString *error);
 
 // The port's part of a sensor's name: "COM1", and a device path's last
 // part ("/dev/ttyUSB1" gives "ttyUSB1", "\\.\COM12" gives "COM12").
