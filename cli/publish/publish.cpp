@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "console.h"
 #include "exit_codes.h"
+#include "ht7250.h"
 #include "metrics_server.h"
 #include "publisher.h"
 #include "report.h"
@@ -71,8 +72,9 @@ int runPublish(const QStringList &args)
                        "tried again once a second. Runs until Ctrl-C or SIGTERM."));
     line.add({QStringLiteral("sensor"), QStringLiteral("LINE"),
               QStringLiteral("a line and the stations asked on it, PORT[@RATE]:STATIONS, as COM1:1-8 or "
-                             "/dev/ttyUSB1@19200:3,7; the rate defaults to 9600, the stations are addresses and "
-                             "ranges within 1 to 250; may be repeated"),
+                             "/dev/ttyUSB1@19200:3,7; the rate defaults to %1, the stations are addresses and "
+                             "ranges within 1 to 250; may be repeated")
+                  .arg(ht7250::DefaultRate),
               true});
     line.addRs485();
     line.add({QStringLiteral("interval"), QStringLiteral("MS"),

@@ -45,7 +45,7 @@ std::optional<SensorLine> parseSensorLine(const QString &text, QString *error)
         const QString rate = given.port.mid(at + 1);
         const std::optional<int> r = digits(rate, 1, 1000000);
         if (!r || std::find(ht7250::Rates.begin(), ht7250::Rates.end(), *r) == ht7250::Rates.end()) {
-            *error = QStringLiteral("'%1': the rate '%2' is not a rate the sensor takes: 2400, 4800, 9600 or 19200").arg(text, rate);
+            *error = QStringLiteral("'%1': the rate '%2' is not a rate the sensor takes: %3").arg(text, rate, cli::rateList());
             return std::nullopt;
         }
         given.rate = *r;
